@@ -32,6 +32,31 @@ class Url {
   std::string_view hash() const;      // "" or "#" + fragment
   std::string origin() const;         // the Standard's serialised origin ("null" when opaque)
   bool has_opaque_path() const;
+
+ private:
+  friend struct UrlBuilder;
+  static constexpr std::uint32_t npos = 0xFFFFFFFFu;
+
+  // The query and fragment exactly as stored, without their "?"/"#";
+  // nullopt when the URL has none (an empty one is "").
+  std::optional<std::string_view> query_value() const;
+  std::optional<std::string_view> fragment_value() const;
+  int port_number() const { return port_; }
+
+  // The whole record is the serialisation plus offsets into it, so a parse
+  // allocates once. Components sit in href_ in this order:
+  //   scheme ":" ["//" [user [":" pass] "@"] host [":" port]] ["/."] path ["?" query] ["#" fragment]
+  std::string href_;
+  std::uint32_t scheme_end_ = 0;  // index of the ":" after the scheme
+  std::uint32_t user_begin_ = 0, user_end_ = 0;
+  std::uint32_t pass_begin_ = 0, pass_end_ = 0;
+  std::uint32_t host_begin_ = 0, host_end_ = 0;  // the port, when present, follows host_end_ + 1
+  std::uint32_t path_begin_ = 0, path_end_ = 0;
+  std::uint32_t query_begin_ = npos;     // index of "?"
+  std::uint32_t fragment_begin_ = npos;  // index of "#"
+  std::int32_t port_ = -1;               // -1: none (absent or the scheme's default)
+  HostKind host_kind_ = HostKind::None;
+  bool opaque_path_ = false;
 };
 
 }  // namespace sanvir::url

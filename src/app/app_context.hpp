@@ -1,0 +1,37 @@
+// The built-in settings record: made once at start-up, read-only afterwards.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/icon_pixels.hpp"
+#include "app/identity.hpp"
+#include "support/error.hpp"
+
+namespace sanvir {
+
+class AssetStore;
+struct PagePermissionSet;
+
+struct AppContext {
+  AppIdentity identity;
+  std::string frontend_folder = "../frontend";
+  std::vector<std::string> icon_files{"icons/32x32.png", "icons/128x128.png",
+                                      "icons/128x128@2x.png", "icons/icon.ico"};
+  // No windows are declared: the one window is the one the set-up step creates.
+  std::vector<std::string> declared_windows;
+  std::optional<std::string> content_security_policy;  // none: local pages get no policy
+  std::optional<std::string> development_url;          // none: local content is built in
+  std::optional<RgbaImage> default_window_icon;
+  const AssetStore* assets = nullptr;                   // the built-in table, lives for the process
+  std::shared_ptr<const PagePermissionSet> permissions;
+};
+
+// Builds the record (identity, default icon, asset table, permissions).
+// `version` is the built-in version text; it exists as a parameter so tests can
+// see a bad version fail.
+Result<AppContext> make_app_context(std::string_view version = kVersion);
+
+}  // namespace sanvir

@@ -1,0 +1,110 @@
+#include "app/page_bridge.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+namespace sanvir {
+namespace {
+
+// Every answer goes back inline in this application, so the bridge never holds
+// data for a later fetch; the command exists so that a page asking for some gets
+// a plain answer instead of a permission refusal.
+BridgeAnswer answer_internal(const nlohmann::json& args) {
+  std::string id = "(none)";
+  if (args.is_object())
+    if (const auto it = args.find("id"); it != args.end()) id = it->dump();
+  return BridgeAnswer::failure("no data waiting under id " + id);
+}
+
+// The command name comes from the page: keep the report on one short line.
+std::string printable_command(std::string_view command) {
+  constexpr std::size_t limit = 80;
+  std::string out;
+  for (char c : command.substr(0, limit)) {
+    const auto u = static_cast<unsigned char>(c);
+    out.push_back(u < 0x20 || u == 0x7F ? '?' : c);
+  }
+  if (command.size() > limit) out += "...";
+  return out;
+}
+
+}  // namespace
+
+void write_line_to_stderr(std::string_view line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fputc('\n', stderr);
+  std::fflush(stderr);
+}
+
+CommandTable shell_commands(const ShellIdentity& identity) {
+  CommandTable table;
+  const auto constant = [](std::string value) {
+    return [value = std::move(value)](const nlohmann::json&) -> CommandResult { return nlohmann::json(value); };
+  };
+  table.emplace("app.name", constant(identity.name));
+  table.emplace("app.version", constant(identity.version));
+  table.emplace("app.identifier", constant(identity.identifier));
+  return table;
+}
+
+PageBridge::PageBridge(std::string invoke_key, std::shared_ptr<const PagePermissionSet> permissions,
+                       CommandTable shell, std::vector<Extension> extensions, std::shared_ptr<TaskPool> pool,
+                       BridgeErrorSink error_sink)
+    : invoke_key_(std::move(invoke_key)),
+      permissions_(std::move(permissions)),
+      handlers_(std::move(shell)),
+      extensions_(std::move(extensions)),
+      pool_(std::move(pool)),
+      error_sink_(std::move(error_sink)) {
+  for (const Extension& ext : extensions_)
+    for (const auto& [name, handler] : ext.commands) handlers_.emplace(ext.name + "." + name, handler);
+}
+
+bool PageBridge::has_handler(std::string_view full_name) const { return handlers_.find(full_name) != handlers_.end(); }
+
+void PageBridge::dispatch(BridgeCall call, std::function<void(BridgeAnswer)> answer) const {
+  const CallRequest request{call.key, call.command, call.window_label, call.page_url, call.from_main_frame};
+  static const PagePermissionSet no_grants({}, {}, {}, {}, {});
+  const PagePermissionSet& set = permissions_ ? *permissions_ : no_grants;
+  CallVerdict verdict =
+      decide_call(set, invoke_key_, request, [this](std::string_view name) { return has_handler(name); });
+
+  switch (verdict.kind) {
+    case CallVerdictKind::Dropped:
+      // The key never appears in the line: it is the one secret of the bridge.
+      if (error_sink_) 
+        error_sink_("page bridge: dropped a call to " + printable_command(call.command) +
+                    " that carried a wrong invoke key");
+      return;
+    case CallVerdictKind::Internal:
+      if (answer) answer(answer_internal(call.args));
+      return;
+    case CallVerdictKind::Refused:
+      if (answer) answer(BridgeAnswer::failure(std::move(verdict.refusal)));
+      return;
+    case CallVerdictKind::Run:
+      break;
+  }
+
+  CommandHandler handler = handlers_.find(call.command)->second;
+  auto job = [handler = std::move(handler), args = std::move(call.args), answer = std::move(answer),
+              command = std::move(call.command)]() {
+    BridgeAnswer result;
+    try {
+      result = BridgeAnswer::from(handler(args));
+    } catch (const std::exception& e) {
+      result = BridgeAnswer::failure("command " + command + " failed: " + e.what());
+    } catch (...) {
+      result = BridgeAnswer::failure("command " + command + " failed");
+    }
+    if (answer) answer(std::move(result));
+  };
+  if (pool_) {
+    pool_->post(std::move(job));
+  } else {
+    job();
+  }
+}
+
+}  // namespace sanvir

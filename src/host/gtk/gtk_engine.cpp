@@ -1,0 +1,272 @@
+#include "host/gtk/gtk_engine.hpp"
+
+#include <gdk/gdkkeysyms.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "assets/asset_store.hpp"
+#include "assets/resolve.hpp"
+#include "window/engine_environment.hpp"
+#include "window/shipped_settings.hpp"
+
+#ifndef SANVIR_WEBEXT_INSTALL_DIR
+#define SANVIR_WEBEXT_INSTALL_DIR "/usr/lib/sanvir-desktop/webext"
+#endif
+
+namespace sanvir {
+namespace {
+
+constexpr const char* kWebExtensionFile = "libsanvir-navigation-guard.so";
+
+std::string os_error_text(int code) {
+  return std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")";
+}
+
+Result<void> make_folder(const std::string& path) {
+  if (g_mkdir_with_parents(path.c_str(), 0700) != 0) return fail(os_error_text(errno));
+  if (access(path.c_str(), W_OK | X_OK) != 0) return fail(os_error_text(errno));
+  return {};
+}
+
+// The navigation guard lives beside the executable in a build tree and under the
+// library folder once installed.
+std::string web_extension_dir() {
+  std::error_code ec;
+  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    auto beside = exe.parent_path() / "webext";
+    if (std::filesystem::exists(beside / kWebExtensionFile, ec)) return beside.string();
+  }
+  return SANVIR_WEBEXT_INSTALL_DIR;
+}
+
+std::string download_folder() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (dir && *dir) return dir;
+  return (std::filesystem::path(g_get_home_dir()) / "Downloads").string();
+}
+
+void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
+  auto* dir = static_cast<std::string*>(data);
+  webkit_web_context_set_web_extensions_directory(context, dir->c_str());
+}
+
+gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
+  std::string folder = download_folder();
+  g_mkdir_with_parents(folder.c_str(), 0700);
+  std::string name = first_free_name(safe_download_name(suggested ? suggested : ""), [&](const std::string& n) {
+    return std::filesystem::exists(std::filesystem::path(folder) / n);
+  });
+  webkit_download_set_allow_overwrite(download, FALSE);
+  std::string path = (std::filesystem::path(folder) / name).string();
+  webkit_download_set_destination(download, path.c_str());
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
+}
+
+void answer_local(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* assets = static_cast<const AssetStore*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  AssetResponse answer = resolve(*assets, kLinuxLocalOriginText, uri ? uri : "");
+  GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(answer.body.size()));
+  webkit_uri_scheme_response_set_status(response, answer.status, nullptr);
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : answer.headers) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+    if (g_ascii_strcasecmp(name.c_str(), "Content-Type") == 0)
+      webkit_uri_scheme_response_set_content_type(response, value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+void answer_refused(WebKitURISchemeRequest* request, gpointer) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_CANCELLED, "navigation refused");
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+bool desktop_prefers_dark() {
+  GSettingsSchemaSource* source = g_settings_schema_source_get_default();
+  if (!source) return false;
+  GSettingsSchema* schema = g_settings_schema_source_lookup(source, "org.gnome.desktop.interface", TRUE);
+  if (!schema) return false;
+  bool dark = false;
+  if (g_settings_schema_has_key(schema, "color-scheme")) {
+    GSettings* settings = g_settings_new("org.gnome.desktop.interface");
+    gchar* scheme = g_settings_get_string(settings, "color-scheme");
+    dark = g_strcmp0(scheme, "prefer-dark") == 0;
+    g_free(scheme);
+    g_object_unref(settings);
+  }
+  g_settings_schema_unref(schema);
+  return dark;
+}
+
+}  // namespace
+
+Result<ProfileFolders> prepare_profile(const std::string& identifier) {
+  ProfileFolders folders{(std::filesystem::path(g_get_user_data_dir()) / identifier).string(),
+                         (std::filesystem::path(g_get_user_cache_dir()) / identifier).string()};
+  if (auto made = make_folder(folders.data); !made) return std::unexpected(made.error());
+  if (auto made = make_folder(folders.cache); !made) return std::unexpected(made.error());
+  return folders;
+}
+
+WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context,
+                                   const AppBuilder&) {
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", profile.data.c_str(), "base-cache-directory", profile.cache.c_str(), nullptr);
+  // Cookies outlive the process only with persistent storage set explicitly.
+  std::string cookies = (std::filesystem::path(profile.data) / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  static std::string extension_dir = web_extension_dir();
+  g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions), &extension_dir);
+
+  std::vector<std::string> names;
+  for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+  std::string language = preferred_language(names);
+  const gchar* languages[] = {language.c_str(), nullptr};
+  webkit_web_context_set_preferred_languages(web, languages);
+
+  if (context.assets)
+    webkit_web_context_register_uri_scheme(web, std::string(kLocalScheme).c_str(), answer_local,
+                                           const_cast<AssetStore*>(context.assets), nullptr);
+  webkit_web_context_register_uri_scheme(web, kRefusedScheme, answer_refused, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kLocalScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kLocalScheme).c_str());
+
+  g_signal_connect(web, "download-started", G_CALLBACK(on_download_started), nullptr);
+  return web;
+}
+
+bool web_extension_present() {
+  return std::filesystem::exists(std::filesystem::path(web_extension_dir()) / kWebExtensionFile);
+}
+
+WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager* content,
+                             const MainWindowSpec& spec) {
+  WebKitSettings* settings = webkit_settings_new();
+  g_object_set(settings,
+               "user-agent", spec.user_agent.c_str(),
+               "enable-developer-extras", FALSE,
+               "enable-javascript", TRUE,
+               // Scripted popups must reach the new-window hook, which opens none.
+               "javascript-can-open-windows-automatically", TRUE,
+               "allow-top-navigation-to-data-urls", TRUE,
+               // Quirks would send some hosts (the sign-in host among them) another user agent.
+               "enable-site-specific-quirks", FALSE,
+               "media-playback-requires-user-gesture", FALSE,
+               "enable-back-forward-navigation-gestures", FALSE,
+               nullptr);
+  WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+
+  if (desktop_prefers_dark())
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                            content, "settings", settings, "website-policies", policies, nullptr));
+  g_object_unref(settings);
+  g_object_unref(policies);
+  GdkRGBA background{spec.background_color.r / 255.0, spec.background_color.g / 255.0,
+                     spec.background_color.b / 255.0, spec.background_color.a / 255.0};
+  webkit_web_view_set_background_color(view, &background);
+  return view;
+}
+
+GtkWidget* make_find_bar(WebKitWebView* view, GtkWidget** entry_out) {
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_widget_set_name(bar, "find-bar");
+  GtkWidget* entry = gtk_search_entry_new();
+  gtk_widget_set_name(entry, "find-entry");
+  gtk_box_pack_start(GTK_BOX(bar), entry, TRUE, TRUE, 6);
+  WebKitFindController* finder = webkit_web_view_get_find_controller(view);
+  g_signal_connect(entry, "search-changed", G_CALLBACK(+[](GtkSearchEntry* e, gpointer f) {
+                     const char* text = gtk_entry_get_text(GTK_ENTRY(e));
+                     if (!text || !*text) {
+                       webkit_find_controller_search_finish(WEBKIT_FIND_CONTROLLER(f));
+                       return;
+                     }
+                     webkit_find_controller_search(
+                         WEBKIT_FIND_CONTROLLER(f), text,
+                         WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, G_MAXUINT);
+                   }),
+                   finder);
+  g_signal_connect(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* e, GdkEventKey* ev, gpointer f) -> gboolean {
+                     auto* finder = WEBKIT_FIND_CONTROLLER(f);
+                     if (ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) {
+                       if (ev->state & GDK_SHIFT_MASK)
+                         webkit_find_controller_search_previous(finder);
+                       else
+                         webkit_find_controller_search_next(finder);
+                       return TRUE;
+                     }
+                     if (ev->keyval == GDK_KEY_Escape) {
+                       webkit_find_controller_search_finish(finder);
+                       GtkWidget* bar = gtk_widget_get_parent(e);
+                       gtk_widget_hide(bar);
+                       return TRUE;
+                     }
+                     return FALSE;
+                   }),
+                   finder);
+  *entry_out = entry;
+  return bar;
+}
+
+gboolean handle_engine_key(WebKitWebView* view, GtkWidget* find_bar, GtkWidget* find_entry, GdkEventKey* event) {
+  if (!view) return FALSE;
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  const guint key = gdk_keyval_to_lower(event->keyval);
+  if (mods == GDK_CONTROL_MASK && key == GDK_KEY_f) {
+    gtk_widget_show_all(find_bar);
+    gtk_widget_grab_focus(find_entry);
+    return TRUE;
+  }
+  if (event->keyval == GDK_KEY_Escape && gtk_widget_get_visible(find_bar)) {
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
+    gtk_widget_hide(find_bar);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    return TRUE;
+  }
+  if (mods == GDK_CONTROL_MASK && key == GDK_KEY_p) {
+    WebKitPrintOperation* print = webkit_print_operation_new(view);
+    webkit_print_operation_run_dialog(print, GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
+    g_object_unref(print);
+    return TRUE;
+  }
+  if ((mods == 0 && event->keyval == GDK_KEY_F5) || (mods == GDK_CONTROL_MASK && key == GDK_KEY_r)) {
+    webkit_web_view_reload(view);
+    return TRUE;
+  }
+  if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_Left) {
+    webkit_web_view_go_back(view);
+    return TRUE;
+  }
+  if (mods == GDK_MOD1_MASK && event->keyval == GDK_KEY_Right) {
+    webkit_web_view_go_forward(view);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+}  // namespace sanvir

@@ -1,0 +1,44 @@
+// The WebKitGTK engine environment of the main web view: profile folders, the
+// web context (language, local origin, downloads, navigation guard), the web
+// view's settings, and the engine keys WebKitGTK leaves to the application.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "app/app_context.hpp"
+#include "app/builder.hpp"
+#include "host/gtk/guard_protocol.hpp"
+#include "window/main_window_spec.hpp"
+
+namespace sanvir {
+
+inline constexpr const char* kLinuxLocalOriginText = "sanvr://localhost";
+
+// Whether the web-process navigation guard is installed where the context loads it.
+bool web_extension_present();
+
+struct ProfileFolders {
+  std::string data;   // $XDG_DATA_HOME/<identifier>
+  std::string cache;  // $XDG_CACHE_HOME/<identifier>
+};
+
+// Creates both folders with their missing parents; the error carries the system's text.
+Result<ProfileFolders> prepare_profile(const std::string& identifier);
+
+WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context,
+                                   const AppBuilder& builder);
+
+WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager* content,
+                             const MainWindowSpec& spec);
+
+// A find bar under the web view, driven by the engine's find controller.
+GtkWidget* make_find_bar(WebKitWebView* view, GtkWidget** entry_out);
+
+// Ctrl+F, Ctrl+P, F5/Ctrl+R, Alt+Left/Right; zoom keys and the inspector keys are
+// swallowed. Returns TRUE when the key was taken.
+gboolean handle_engine_key(WebKitWebView* view, GtkWidget* find_bar, GtkWidget* find_entry, GdkEventKey* event);
+
+}  // namespace sanvir

@@ -1,0 +1,315 @@
+#include "host/gtk/gtk_main_window.hpp"
+
+#include <glib/gstdio.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "app/page_bridge.hpp"
+#include "assets/asset_store.hpp"
+#include "host/gtk/gtk_engine.hpp"
+#include "host/gtk/gtk_shell.hpp"
+#include "opener/web_handoff.hpp"
+#include "window/navigation_policy.hpp"
+#include "window/new_window_policy.hpp"
+#include "window/placement.hpp"
+#include "window/shipped_settings.hpp"
+
+namespace sanvir {
+namespace {
+
+// The named script world that carries the page bridge. Only our relay runs in it,
+// and only in the top frame, so no sub-frame can reach the message handler.
+constexpr const char* kBridgeWorld = "sanvir-bridge";
+constexpr const char* kBridgeHandler = "sanvir";
+
+// Runs in the bridge world of the top frame: forwards the page's calls (posted by
+// the bridge script on this same window) to the handler and posts the answers back.
+constexpr const char* kRelayScript = R"JS((function () {
+  window.addEventListener('message', function (e) {
+    if (e.source !== window || !e.data || typeof e.data !== 'object') return;
+    var c = e.data.__sanvir_call;
+    if (!c || typeof c !== 'object') return;
+    var text;
+    try { text = JSON.stringify(c); } catch (err) { return; }
+    window.webkit.messageHandlers.sanvir.postMessage(text).then(function (v) {
+      window.postMessage({__sanvir_answer: {id: c.id, ok: true, value: JSON.parse(v)}}, '*');
+    }, function (err) {
+      window.postMessage({__sanvir_answer: {id: c.id, ok: false,
+                          value: (err && err.message !== undefined) ? err.message : String(err)}}, '*');
+    });
+  });
+})();
+)JS";
+
+std::string text_of(JSCValue* value) {
+  char* s = jsc_value_to_string(value);
+  std::string out = s ? s : "";
+  g_free(s);
+  return out;
+}
+
+void add_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+  std::string text(source);
+  WebKitUserScript* script =
+      world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
+                                               nullptr)
+            : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+
+GtkMainWindow::GtkMainWindow(GtkShell& shell, const MainWindowSpec& spec)
+    : shell_(shell),
+      label_(spec.label),
+      navigation_(spec.navigation_hook),
+      new_window_(spec.new_window_hook),
+      alive_(std::make_shared<bool>(true)) {}
+
+GtkMainWindow::~GtkMainWindow() {
+  *alive_ = false;
+  for (auto* reply : dropped_) webkit_script_message_reply_unref(reply);
+  if (window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    gtk_widget_destroy(window_);
+  }
+  if (content_) g_object_unref(content_);
+  if (context_) g_object_unref(context_);
+}
+
+Result<std::unique_ptr<GtkMainWindow>> GtkMainWindow::create(GtkShell& shell, const MainWindowSpec& spec) {
+  std::unique_ptr<GtkMainWindow> w(new GtkMainWindow(shell, spec));
+  if (auto built = w->build(spec); !built) return std::unexpected(built.error());
+  return w;
+}
+
+Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
+  // 1. The profile folder comes first: without it no window appears.
+  auto profile = prepare_profile(shell_.context().identity.identifier);
+  if (!profile) return std::unexpected(profile.error());
+
+  // Without the guard, main-frame navigations could not be judged before their
+  // request leaves: refuse to run rather than run unguarded.
+  if (!web_extension_present()) return fail("failed to create webview: the navigation guard is not installed");
+  context_ = make_web_context(*profile, shell_.context(), shell_.builder());
+  if (!context_) return fail("failed to create webview: the web context could not be created");
+
+  content_ = webkit_user_content_manager_new();
+  add_script(content_, shell_.builder().init_script, nullptr);
+  add_script(content_, kRelayScript, kBridgeWorld);
+  for (const auto& ext : shell_.builder().extensions)
+    if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
+                                                                               kBridgeWorld))
+    return fail("failed to create webview: the page bridge could not be registered");
+  g_signal_connect(content_, "script-message-with-reply-received::sanvir", G_CALLBACK(on_bridge_message), this);
+
+  // 2. Size and place: the client area in logical pixels times the monitor's scale,
+  // centred on the primary monitor's work area.
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return fail("failed to create window");
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+
+  // 3. The window, painted in the background colour from its first frame (the
+  // theme's own background would otherwise show before the web view draws).
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  if (!window_) return fail("failed to create window");
+  gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
+  gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
+  gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(spec.content_size.width),
+                              static_cast<gint>(spec.content_size.height));
+  GdkGeometry hints{};
+  hints.min_width = static_cast<gint>(spec.min_content_size.width);
+  hints.min_height = static_cast<gint>(spec.min_content_size.height);
+  gtk_window_set_geometry_hints(GTK_WINDOW(window_), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (spec.centered && monitor) {
+    GdkRectangle work{};
+    gdk_monitor_get_workarea(monitor, &work);
+    // GTK sizes are already logical: the monitor's scale applies inside GDK.
+    PixelSize client = to_physical(spec.content_size.width, spec.content_size.height, 1.0);
+    PixelPoint at = centre_in({work.x, work.y, work.x + work.width, work.y + work.height},
+                              outer_size(client, FrameInsets{}));
+    gtk_window_move(GTK_WINDOW(window_), at.x, at.y);
+  }
+  char css[160];
+  std::snprintf(css, sizeof css, "window { background-color: #%02x%02x%02x; }", spec.background_color.r,
+                spec.background_color.g, spec.background_color.b);
+  GtkCssProvider* provider = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(provider, css, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window_), GTK_STYLE_PROVIDER(provider),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(provider);
+
+  // 4. The web view, with its settings and hooks, before anything loads.
+  web_view_ = make_web_view(context_, content_, spec);
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
+  g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
+
+  box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+  find_bar_ = make_find_bar(web_view_, &find_entry_);
+  gtk_box_pack_end(GTK_BOX(box_), find_bar_, FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  // 5. Shown as part of creation, the web view takes the keyboard focus.
+  gtk_widget_show_all(window_);
+  gtk_widget_hide(find_bar_);
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+
+  // 6. The first navigation passes the navigation hook like every other.
+  load(spec.start_url.href());
+  return {};
+}
+
+void GtkMainWindow::load(std::string_view url) {
+  if (!web_view_) return;
+  std::string text(url);
+  webkit_web_view_load_uri(web_view_, text.c_str());
+}
+
+gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                         WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // the engine's own choice (downloads)
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string target = uri ? uri : "";
+
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    self->new_window_->handle_new_window_text(target, {});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // Middle click and Ctrl+click ask for a new tab; they reach us as navigations of
+  // this view, so they get the new-window answer.
+  guint button = webkit_navigation_action_get_mouse_button(action);
+  guint modifiers = webkit_navigation_action_get_modifiers(action);
+  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      (button == 2 || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)))) {
+    self->new_window_->handle_new_window_text(target, {});
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+
+  // Requests that reach the network (http, https) are judged in the web process just
+  // before they are sent, where the main frame is told from sub-frames (navigation
+  // guard). Everything else never makes a request and is judged here.
+  auto parsed = url::Url::parse(target);
+  if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https")) return FALSE;
+  if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
+  if (self->navigation_->judge_navigation_text(target)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  self->new_window_->handle_new_window_text(uri ? uri : "", {});
+  return nullptr;  // no window is ever opened for a page
+}
+
+gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), kRefusedMessage) != 0) return FALSE;
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) return TRUE;
+  // The web process only reports what it refused; what may leave for the system is
+  // decided again here, by the same safe hand-off every refusal goes through.
+  if (auto target = url::Url::parse(g_variant_get_string(params, nullptr)))
+    hand_off_to_system(*self->shell_.opener(), *target);
+  return TRUE;
+}
+
+gboolean GtkMainWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                       gpointer) {
+  // A refused navigation or an ignored decision shows nothing: the page stays.
+  if (failing_uri && g_str_has_prefix(failing_uri, kRefusedScheme) &&
+      failing_uri[std::strlen(kRefusedScheme)] == ':')
+    return TRUE;
+  if (error && error->domain == WEBKIT_POLICY_ERROR) return TRUE;
+  return FALSE;
+}
+
+gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                                          WebKitScriptMessageReply* reply, gpointer data) {
+  static_cast<GtkMainWindow*>(data)->handle_bridge_call(value, reply);
+  return TRUE;
+}
+
+void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply* reply) {
+  webkit_script_message_reply_ref(reply);
+  auto message = nlohmann::json::parse(text_of(value), nullptr, false);
+  BridgeCall call;
+  call.window_label = label_;
+  // The sender is the top frame of this view (only its bridge world can post here);
+  // its URL is taken from the view itself, never from the message.
+  const char* page = webkit_web_view_get_uri(web_view_);
+  call.page_url = page ? page : "";
+  call.from_main_frame = true;
+  if (message.is_object()) {
+    if (auto k = message.find("key"); k != message.end() && k->is_string()) call.key = k->get<std::string>();
+    if (auto c = message.find("command"); c != message.end() && c->is_string())
+      call.command = c->get<std::string>();
+    if (auto a = message.find("args"); a != message.end()) call.args = *a;
+  }
+  // Answers may come from a worker thread; they are carried back to the UI thread
+  // and dropped if the window has gone meanwhile.
+  struct Pending {
+    WebKitScriptMessageReply* reply;
+    std::weak_ptr<bool> alive;
+    JSCContext* js;
+    BridgeAnswer answer;
+  };
+  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
+  shell_.bridge().dispatch(std::move(call), [reply, js, alive = std::weak_ptr<bool>(alive_)](BridgeAnswer answer) {
+    auto* p = new Pending{reply, alive, js, std::move(answer)};
+    g_main_context_invoke(
+        nullptr,
+        [](gpointer data) -> gboolean {
+          std::unique_ptr<Pending> p(static_cast<Pending*>(data));
+          auto alive = p->alive.lock();
+          if (alive && *alive) {
+            if (p->answer.ok) {
+              std::string text = p->answer.value.dump();
+              JSCValue* v = jsc_value_new_string(p->js, text.c_str());
+              webkit_script_message_reply_return_value(p->reply, v);
+              g_object_unref(v);
+            } else {
+              webkit_script_message_reply_return_error_message(p->reply, p->answer.error.c_str());
+            }
+          }
+          webkit_script_message_reply_unref(p->reply);
+          g_object_unref(p->js);
+          return G_SOURCE_REMOVE;
+        },
+        p);
+  });
+}
+
+gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  return handle_engine_key(self->web_view_, self->find_bar_, self->find_entry_, event);
+}
+
+void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  self->window_ = nullptr;
+  self->web_view_ = nullptr;
+  self->shell_.window_destroyed(self->label_);
+}
+
+}  // namespace sanvir

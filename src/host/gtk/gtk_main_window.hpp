@@ -1,0 +1,59 @@
+// One GTK window with its WebKitGTK web view, hooks and page bridge.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/webview_host.hpp"
+#include "window/main_window_spec.hpp"
+
+namespace sanvir {
+
+class GtkShell;
+
+class GtkMainWindow final : public HostWindow {
+ public:
+  static Result<std::unique_ptr<GtkMainWindow>> create(GtkShell& shell, const MainWindowSpec& spec);
+  ~GtkMainWindow() override;
+
+  std::string_view label() const override { return label_; }
+  void load(std::string_view url);
+  GtkWidget* widget() const { return window_; }
+  WebKitWebView* web_view() const { return web_view_; }
+
+ private:
+  GtkMainWindow(GtkShell& shell, const MainWindowSpec& spec);
+  Result<void> build(const MainWindowSpec& spec);
+
+  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer);
+  static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
+  static void on_destroy(GtkWidget*, gpointer);
+
+  void handle_bridge_call(JSCValue* message, WebKitScriptMessageReply* reply);
+
+  GtkShell& shell_;
+  std::string label_;
+  std::shared_ptr<NavigationPolicy> navigation_;
+  std::shared_ptr<NewWindowPolicy> new_window_;
+  GtkWidget* window_ = nullptr;
+  GtkWidget* box_ = nullptr;
+  WebKitWebView* web_view_ = nullptr;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  GtkWidget* find_bar_ = nullptr;
+  GtkWidget* find_entry_ = nullptr;
+  // Replies of calls that were dropped (wrong key): held, never answered, so the
+  // page's promise stays pending; released with the window.
+  std::vector<WebKitScriptMessageReply*> dropped_;
+  std::shared_ptr<bool> alive_;
+};
+
+}  // namespace sanvir

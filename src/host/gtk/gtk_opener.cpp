@@ -1,0 +1,118 @@
+#include "host/gtk/gtk_opener.hpp"
+
+#include <gio/gio.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace sanvir {
+namespace {
+
+OpenError from_gerror(GError* error) {
+  OpenError e{error ? error->message : "unknown error", std::nullopt};
+  if (error) g_error_free(error);
+  return e;
+}
+
+OpenError from_errno(int code) {
+  return OpenError{std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")",
+                   static_cast<std::uint32_t>(code)};
+}
+
+OpenResult launch_default(const std::string& uri) {
+  GError* error = nullptr;
+  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::unexpected(from_gerror(error));
+  return {};
+}
+
+OpenResult open_folder(const std::string& path) {
+  GFile* file = g_file_new_for_path(path.c_str());
+  char* uri = g_file_get_uri(file);
+  auto result = launch_default(uri);
+  g_free(uri);
+  g_object_unref(file);
+  return result;
+}
+
+}  // namespace
+
+OpenResult GtkOpener::open_url(std::string_view target, std::optional<std::string_view> program) {
+  std::string text(target);
+  if (program) {
+    // The target is one argument of its own: nothing is parsed by a shell.
+    std::string prog(*program);
+    gchar* argv[] = {prog.data(), text.data(), nullptr};
+    GError* error = nullptr;
+    if (!g_spawn_async(nullptr, argv, nullptr,
+                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
+                       nullptr, nullptr, &error))
+      return std::unexpected(from_gerror(error));
+    return {};
+  }
+  if (!text.empty() && g_file_test(text.c_str(), G_FILE_TEST_IS_DIR)) {
+    if (open_folder(std::filesystem::absolute(text).string())) return {};
+  }
+  return launch_default(text);
+}
+
+OpenResult GtkOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {
+  if (paths.empty()) return {};
+  // Group by parent folder, keeping the order of first appearance and within groups.
+  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  for (const auto& p : paths) {
+    if (p.empty()) return std::unexpected(OpenError{"cannot make an empty path absolute", std::nullopt});
+    if (p.find('\0') != std::string::npos)
+      return std::unexpected(OpenError{"strings passed to WinAPI cannot contain NULs", std::nullopt});
+    std::error_code ec;
+    auto abs = std::filesystem::absolute(p, ec).lexically_normal();
+    if (ec) return std::unexpected(from_errno(ec.value()));
+    if (abs.filename().empty() && abs.has_relative_path()) abs = abs.parent_path();
+    if (!std::filesystem::exists(abs, ec)) return std::unexpected(OpenError{"path doesn't exist", std::nullopt});
+    if (!abs.has_relative_path())
+      return std::unexpected(OpenError{"Path doesn't have a parent: " + p, std::nullopt});
+    std::string parent = abs.parent_path().string();
+    auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == parent; });
+    if (it == groups.end()) {
+      groups.push_back({parent, {}});
+      it = std::prev(groups.end());
+    }
+    it->second.push_back(abs.string());
+  }
+
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (error) g_clear_error(&error);
+  for (auto& [parent, items] : groups) {
+    bool shown = false;
+    if (bus) {
+      GVariantBuilder uris;
+      g_variant_builder_init(&uris, G_VARIANT_TYPE("as"));
+      for (auto& item : items) {
+        char* uri = g_filename_to_uri(item.c_str(), nullptr, nullptr);
+        if (uri) g_variant_builder_add(&uris, "s", uri);
+        g_free(uri);
+      }
+      GVariant* reply = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+          "org.freedesktop.FileManager1", "ShowItems", g_variant_new("(ass)", &uris, ""), nullptr,
+          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, &error);
+      if (reply) {
+        shown = true;
+        g_variant_unref(reply);
+      }
+      g_clear_error(&error);
+    }
+    // No file manager on the bus: open the folder itself; a failure here is ignored
+    // like a failed ShowItems, and the next group follows.
+    if (!shown) (void)open_folder(parent);
+  }
+  if (bus) g_object_unref(bus);
+  return {};
+}
+
+}  // namespace sanvir

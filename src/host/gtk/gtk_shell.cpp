@@ -1,0 +1,114 @@
+#include "host/gtk/gtk_shell.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "app/page_bridge.hpp"
+#include "host/gtk/gtk_main_window.hpp"
+#include "host/gtk/gtk_opener.hpp"
+#include "window/main_window_spec.hpp"
+
+namespace sanvir {
+namespace {
+
+// The session is ending (SIGTERM, or SIGHUP when the terminal or log-in goes): end
+// at once with status 0, without waiting for windows to close.
+gboolean on_session_end(gpointer) {
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+}  // namespace
+
+GtkShell::GtkShell() : opener_(std::make_shared<GtkOpener>()) {}
+GtkShell::~GtkShell() { windows_.clear(); }
+
+Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
+  builder_ = std::move(builder);
+  context_ = std::move(context);
+  g_set_prgname("sanvir");
+  g_set_application_name("Sanvir");
+  gdk_set_program_class("Sanvir");
+  if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
+  if (context_->default_window_icon) {
+    const auto& icon = *context_->default_window_icon;
+    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+    gtk_window_set_default_icon(pixbuf);
+    g_object_unref(pixbuf);
+    g_bytes_unref(bytes);
+  }
+  const auto& id = context_->identity;
+  bridge_ = std::make_unique<PageBridge>(builder_.invoke_key, context_->permissions,
+                                         shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
+                                         builder_.extensions, std::make_shared<TaskPool>(2));
+  // The build's settings give the extensions no configuration.
+  if (auto started = start_extensions(builder_.extensions, nlohmann::json(), context_->permissions.get()); !started)
+    return std::unexpected(started.error());
+  g_unix_signal_add(SIGTERM, on_session_end, nullptr);
+  g_unix_signal_add(SIGHUP, on_session_end, nullptr);
+  return {};
+}
+
+int GtkShell::run() {
+  running_ = true;
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer data) -> gboolean {
+        auto* self = static_cast<GtkShell*>(data);
+        App app{*self, self->opener_, self->context_};
+        if (auto done = self->builder_.setup(app); !done) {
+          std::cerr << "Failed to setup app: " << done.error().message << std::endl;
+          self->exit_status_ = 1;
+          self->windows_.clear();
+          gtk_main_quit();
+        }
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  running_ = false;
+  return exit_status_;
+}
+
+Result<void> GtkShell::create_window(const MainWindowSpec& spec) {
+  if (windows_.contains(spec.label)) return fail("a window with label `" + spec.label + "` already exists");
+  auto window = GtkMainWindow::create(*this, spec);
+  if (!window) return std::unexpected(window.error());
+  windows_.emplace(spec.label, std::move(*window));
+  return {};
+}
+
+HostWindow* GtkShell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> GtkShell::navigate(HostWindow& window, std::string_view url) {
+  auto* w = dynamic_cast<GtkMainWindow*>(&window);
+  if (!w || !w->web_view()) return fail("the window has no web view");
+  w->load(url);
+  return {};
+}
+
+void GtkShell::window_destroyed(std::string_view label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  // Destroyed by GTK already; free our side after this signal has returned.
+  auto* owned = it->second.release();
+  windows_.erase(it);
+  g_idle_add(
+      [](gpointer p) -> gboolean {
+        delete static_cast<GtkMainWindow*>(p);
+        return G_SOURCE_REMOVE;
+      },
+      owned);
+  if (windows_.empty() && running_) gtk_main_quit();
+}
+
+}  // namespace sanvir

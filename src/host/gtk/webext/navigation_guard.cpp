@@ -1,0 +1,71 @@
+// Runs in the web process beside every frame of the main web view. Each document
+// request of the main frame is judged here just before it is sent (redirect hops
+// included), so a refused target never receives a request, not even a form's
+// POST. Sub-frames load whatever they load.
+#include <webkit2/webkit-web-extension.h>
+
+#include <cstring>
+#include <memory>
+
+#include "host/gtk/guard_protocol.hpp"
+#include "opener/external_opener.hpp"
+#include "url/url.hpp"
+#include "window/navigation_policy.hpp"
+#include "window/shipped_settings.hpp"
+
+namespace {
+
+// The policy's hand-off, seen from the web process: it cannot open anything here,
+// so it tells the view, which hands the URL to the system.
+class ReportToView final : public sanvir::ExternalOpener {
+ public:
+  WebKitWebPage* page = nullptr;
+  sanvir::OpenResult open_url(std::string_view target, std::optional<std::string_view>) override {
+    std::string text(target);
+    WebKitUserMessage* message = webkit_user_message_new(sanvir::kRefusedMessage, g_variant_new_string(text.c_str()));
+    webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
+    return {};
+  }
+  sanvir::OpenResult reveal_item_in_dir(const std::vector<std::string>&) override { return {}; }
+};
+
+std::shared_ptr<ReportToView> reporter;
+std::unique_ptr<sanvir::NavigationPolicy> policy;
+
+bool is_main_frame_document(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected) {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  if (dest) return std::strcmp(dest, "document") == 0;
+  // Plain http requests carry no fetch metadata: the main frame's document request
+  // is the one for the page's own (provisional) URI.
+  const char* page_uri = webkit_web_page_get_uri(page);
+  if (!page_uri) return false;
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (uri && std::strcmp(uri, page_uri) == 0) return true;
+  const char* previous = redirected ? webkit_uri_response_get_uri(redirected) : nullptr;
+  return previous && std::strcmp(previous, page_uri) == 0;
+}
+
+gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
+  if (!is_main_frame_document(page, request, redirected)) return FALSE;
+  const char* uri = webkit_uri_request_get_uri(request);
+  reporter->page = page;
+  // A target our parser rejects is refused and handed nowhere.
+  if (policy->judge_navigation_text(uri ? uri : "")) return FALSE;
+  // Returning TRUE would replace the current page with an empty one on a first hop;
+  // sending the request to a scheme that fails at once keeps the page as it was.
+  webkit_uri_request_set_uri(request, sanvir::kRefusedTarget);
+  return FALSE;
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+  g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+}
+
+}  // namespace
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  reporter = std::make_shared<ReportToView>();
+  policy = std::make_unique<sanvir::NavigationPolicy>(sanvir::shipped_navigation_settings(), reporter);
+  g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+}

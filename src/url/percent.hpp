@@ -1,0 +1,70 @@
+// The percent-encode sets of the URL Standard as byte tables, and the
+// encode/decode loops over UTF-8 bytes. Every byte of a non-ASCII code point
+// is in every set, so working on bytes gives the Standard's result directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sanvir::url::detail {
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet make_set(std::string_view extra, const ByteSet* base = nullptr) {
+  ByteSet s{};
+  for (int c = 0; c < 256; ++c) s[c] = base ? (*base)[c] : (c < 0x20 || c > 0x7E);
+  for (char c : extra) s[static_cast<unsigned char>(c)] = true;
+  return s;
+}
+
+inline constexpr ByteSet kC0ControlSet = make_set("");
+inline constexpr ByteSet kFragmentSet = make_set(" \"<>`", &kC0ControlSet);
+inline constexpr ByteSet kQuerySet = make_set(" \"#<>", &kC0ControlSet);
+inline constexpr ByteSet kSpecialQuerySet = make_set("'", &kQuerySet);
+inline constexpr ByteSet kPathSet = make_set("?^`{}", &kQuerySet);
+inline constexpr ByteSet kUserinfoSet = make_set("/:;=@[\\]|", &kPathSet);
+
+inline void append_percent_byte(std::string& out, unsigned char c) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  const char enc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
+  out.append(enc, 3);
+}
+
+// Appends [p, e) to out, percent-encoding the bytes in set. Runs of bytes that
+// need nothing are appended in one go.
+inline void append_encoded(std::string& out, const char* p, const char* e, const ByteSet& set) {
+  while (p < e) {
+    const char* run = p;
+    while (p < e && !set[static_cast<unsigned char>(*p)]) ++p;
+    if (p != run) out.append(run, static_cast<std::size_t>(p - run));
+    if (p == e) break;
+    append_percent_byte(out, static_cast<unsigned char>(*p));
+    ++p;
+  }
+}
+
+inline int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decodes in into out ("%" not followed by two hex digits stays as it is).
+inline void percent_decode(std::string_view in, std::string& out) {
+  out.clear();
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    int hi, lo;
+    if (in[i] == '%' && i + 2 < in.size() && (hi = hex_value(in[i + 1])) >= 0 &&
+        (lo = hex_value(in[i + 2])) >= 0) {
+      out.push_back(static_cast<char>(hi * 16 + lo));
+      i += 2;
+    } else {
+      out.push_back(in[i]);
+    }
+  }
+}
+
+}  // namespace sanvir::url::detail

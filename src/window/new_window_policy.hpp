@@ -1,0 +1,41 @@
+// Answers every page request for a new window with a refusal and acts in its
+// place: a platform page replaces the page in the main window, anything else is
+// offered to the system's default handler. No second window ever opens.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "host/webview_host.hpp"
+#include "opener/external_opener.hpp"
+#include "url/url.hpp"
+
+namespace sanvir {
+
+enum class NewWindowDecision { Allow, Deny };
+
+// What the page asked for; carried for the record, never part of the decision.
+struct RequestedWindowFeatures {
+  std::optional<double> left, top, width, height;
+};
+
+class NewWindowPolicy {
+ public:
+  // host must outlive the policy (the host owns the web view that holds it).
+  NewWindowPolicy(WebViewHost& host, std::shared_ptr<ExternalOpener> opener, std::string platform_domain);
+
+  NewWindowDecision handle_new_window(const url::Url& requested, const RequestedWindowFeatures& features);
+
+  // For hosts that hold the requested URL as text: an empty request means
+  // "about:blank"; a URL the parser rejects is denied without a decision.
+  NewWindowDecision handle_new_window_text(std::string_view requested, const RequestedWindowFeatures& features);
+
+ private:
+  WebViewHost& host_;
+  std::shared_ptr<ExternalOpener> opener_;
+  std::string platform_domain_;
+};
+
+}  // namespace sanvir

@@ -1,0 +1,42 @@
+#include "window/setup_main_window.hpp"
+
+#include <cstdlib>
+#include <iostream>
+
+#include "host/webview_host.hpp"
+#include "window/navigation_policy.hpp"
+#include "window/new_window_policy.hpp"
+#include "window/shipped_settings.hpp"
+
+namespace sanvir {
+
+MainWindowSpec make_main_window_spec(App& app) {
+  auto start = url::Url::parse(kHomeUrl);
+  if (!start) {
+    // The home URL is built in; a value that does not parse is a programming error.
+    std::cerr << "valid " << kPlatformDomain << " URL" << std::endl;
+    std::abort();
+  }
+  MainWindowSpec spec{
+      .label = "main",
+      .start_url = std::move(*start),
+      .title = std::string(kWindowTitle),
+      .user_agent = std::string(kUserAgent),
+      .content_size = {1280.0, 820.0},
+      .min_content_size = {400.0, 600.0},
+      .resizable = true,
+      .centered = true,
+      .background_color = kBackground,
+      .navigation_hook = std::make_shared<NavigationPolicy>(shipped_navigation_settings(), app.opener),
+      .new_window_hook =
+          std::make_shared<NewWindowPolicy>(app.host, app.opener, std::string(kPlatformDomain)),
+  };
+  return spec;
+}
+
+Result<void> setup_main_window(App& app) {
+  auto spec = make_main_window_spec(app);
+  return app.host.create_window(spec);
+}
+
+}  // namespace sanvir
