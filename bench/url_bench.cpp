@@ -55,8 +55,8 @@ void set_counters(benchmark::State& state, std::size_t accepted) {
   const Corpus& c = corpus();
   const double n = static_cast<double>(c.lines.size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.bytes));
-  state.counters["ns_per_url"] = benchmark::Counter(
-      n * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s_per_url"] = benchmark::Counter(
+      n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["accepted"] = static_cast<double>(accepted);
 }
 
@@ -92,37 +92,40 @@ void BM_libcurl(benchmark::State& state) {
   set_counters(state, accepted);
 }
 
-// Keeps every repetition's time per pass, so the closing summary can give
-// the best and the median of each and the ratio between them.
+double best_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// Picks the "best" and "median" aggregates of each benchmark out of the run,
+// for a closing summary with the ratio between the two parsers.
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& r : runs)
-      if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-        seconds_[r.benchmark_name()].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+    for (const Run& r : runs) {
+      if (r.run_type != Run::RT_Aggregate) continue;
+      const double seconds = r.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(r.time_unit);
+      const std::string name = r.run_name.function_name.substr(3);
+      if (r.aggregate_name == "best") best_[name] = seconds;
+      if (r.aggregate_name == "median") median_[name] = seconds;
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void summary() const {
     const Corpus& c = corpus();
-    std::printf("\n%zu URLs, %.2f MB per pass\n", c.lines.size(), static_cast<double>(c.bytes) / 1e6);
-    std::printf("%-16s %12s %12s %12s %12s\n", "parser", "best ns/URL", "median", "best MB/s", "median");
-    std::map<std::string, double> best;
-    for (const auto& [name, v] : seconds_) {
-      std::vector<double> s = v;
-      std::sort(s.begin(), s.end());
-      const double b = s.front(), m = s[s.size() / 2];
-      const double n = static_cast<double>(c.lines.size()), mb = static_cast<double>(c.bytes) / 1e6;
-      const std::string label = name.substr(3, name.find('/') - 3);
-      best[label] = b;
-      std::printf("%-16s %12.1f %12.1f %12.1f %12.1f\n", label.c_str(), b / n * 1e9, m / n * 1e9, mb / b, mb / m);
+    const double n = static_cast<double>(c.lines.size()), mb = static_cast<double>(c.bytes) / 1e6;
+    std::printf("\n%zu URLs, %.2f MB per pass, best and median of the passes\n", c.lines.size(), mb);
+    std::printf("%-12s %12s %12s %10s %10s\n", "parser", "best ns/URL", "median", "best MB/s", "median");
+    for (const auto& [name, best] : best_) {
+      const double median = median_.count(name) ? median_.at(name) : best;
+      std::printf("%-12s %12.1f %12.1f %10.1f %10.1f\n", name.c_str(), best / n * 1e9, median / n * 1e9,
+                  mb / best, mb / median);
     }
-    if (best.count("sanvir_url") && best.count("libcurl"))
-      std::printf("libcurl / sanvir_url (best of passes): %.1fx\n", best["libcurl"] / best["sanvir_url"]);
+    if (best_.count("sanvir_url") && best_.count("libcurl"))
+      std::printf("libcurl time / sanvir_url time, best of passes: %.1fx\n",
+                  best_.at("libcurl") / best_.at("sanvir_url"));
   }
 
  private:
-  std::map<std::string, std::vector<double>> seconds_;
+  std::map<std::string, double> best_, median_;
 };
 
 }  // namespace
@@ -142,8 +145,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
-  benchmark::RegisterBenchmark("BM_sanvir_url", BM_sanvir_url)->Repetitions(9)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_libcurl", BM_libcurl)->Repetitions(9)->Unit(benchmark::kMillisecond);
+  for (auto* b : {benchmark::RegisterBenchmark("BM_sanvir_url", BM_sanvir_url),
+                  benchmark::RegisterBenchmark("BM_libcurl", BM_libcurl)})
+    b->Repetitions(9)->Unit(benchmark::kMillisecond)->ComputeStatistics("best", best_of);
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   SummaryReporter reporter;

@@ -45,12 +45,16 @@ endif()
 
 # CONFIGURE_DEPENDS re-globs at build time, so a file added to the folder is
 # picked up as well as a changed one.
+# A removed file changes no remaining file's time, so the list itself is a
+# dependency too (rewritten only when it differs).
 file(GLOB_RECURSE _frontend_files CONFIGURE_DEPENDS LIST_DIRECTORIES false ${SANVIR_FRONTEND_DIR}/*)
+list(JOIN _frontend_files "\n" _frontend_list)
+file(CONFIGURE OUTPUT ${_assets_gen_dir}/frontend-files.txt CONTENT "${SANVIR_FRONTEND_DIR}\n${_frontend_list}\n" @ONLY)
 
 add_custom_command(
   OUTPUT ${_assets_gen_dir}/asset_table.cpp
   COMMAND ${_assetgen} table ${_assets_gen_dir}/asset_table.cpp ${SANVIR_FRONTEND_DIR}
-  DEPENDS sanvir_assetgen ${_assetgen} ${_frontend_files}
+  DEPENDS sanvir_assetgen ${_assetgen} ${_frontend_files} ${_assets_gen_dir}/frontend-files.txt
   COMMENT "Compressing the front-end folder into the asset table"
   VERBATIM)
 add_custom_command(

@@ -22,6 +22,11 @@ class AppShell : public WebViewHost {
   virtual std::shared_ptr<ExternalOpener> opener() = 0;
 };
 
+// Runs the set-up step once the loop is ready. On failure writes
+// "Failed to setup app: <description>" to stderr and returns false: the shell then
+// ends the loop with a failure status.
+bool run_setup_step(const SetupStep& setup, App& app);
+
 // The start-up sequence. Every failure is written to stderr and turned into a
 // non-zero status; otherwise returns the loop's exit status.
 int run_application(AppShell& shell);

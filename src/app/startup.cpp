@@ -43,6 +43,14 @@ Result<AppContext> build_context_on_worker() {
 
 }  // namespace
 
+bool run_setup_step(const SetupStep& setup, App& app) {
+  if (auto done = setup(app); !done) {
+    std::cerr << "Failed to setup app: " << done.error().message << std::endl;
+    return false;
+  }
+  return true;
+}
+
 int run_application(AppShell& shell) {
   AppBuilder builder;
   builder.invoke_key = make_invoke_key();

@@ -24,6 +24,19 @@ constexpr ByteSet make_forbidden(bool domain) {
 constexpr ByteSet kForbiddenHost = make_forbidden(false);
 constexpr ByteSet kForbiddenDomain = make_forbidden(true);
 
+// What the plain-ASCII pass over a domain needs to know of each byte.
+enum : std::uint8_t { kUpper = 1, kForbidden = 2, kNotPlain = 4 };
+constexpr std::array<std::uint8_t, 256> make_domain_bytes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if (c >= 'A' && c <= 'Z') t[c] = kUpper;
+    if (kForbiddenDomain[c]) t[c] = kForbidden;
+    if (c == '%' || c >= 0x80) t[c] = kNotPlain;
+  }
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kDomainByte = make_domain_bytes();
+
 // Values past 2^32 are all "too big" for every check that follows, so the
 // number is capped there instead of growing without bound.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 33;
@@ -55,7 +68,8 @@ bool ends_in_a_number(std::string_view s) {
   }
   const std::size_t dot = s.rfind('.');
   const std::string_view last = dot == std::string_view::npos ? s : s.substr(dot + 1);
-  if (last.empty()) return false;
+  // Decimal, octal and "0x" numbers all start with a digit.
+  if (last.empty() || last[0] < '0' || last[0] > '9') return false;
   bool all_digits = true;
   for (char c : last) all_digits = all_digits && c >= '0' && c <= '9';
   return all_digits || parse_ipv4_number(last).has_value();
@@ -238,18 +252,16 @@ bool parse_host(std::string_view input, bool special, std::string& out, HostKind
   // The common case, a plain ASCII name: lower-case it and check it in one pass.
   // (A forbidden ASCII character only decides once the name is known to be
   // plain: "<" followed by U+0338 normalises to an allowed U+226E.)
-  bool plain = true, forbidden = false;
-  out.resize(input.size());
-  for (std::size_t i = 0; i < input.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(input[i]);
-    if (c >= 0x80 || c == '%') {
-      plain = false;
-      break;
-    }
-    forbidden |= kForbiddenDomain[c];
-    out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  bool plain = true;
+  std::uint8_t seen = 0;
+  out.assign(input);
+  for (char& ch : out) {
+    const std::uint8_t k = kDomainByte[static_cast<unsigned char>(ch)];
+    seen |= k;
+    ch = static_cast<char>(static_cast<unsigned char>(ch) | (k & kUpper ? 0x20 : 0));
   }
-  if (plain && forbidden) return false;
+  if (seen & kNotPlain) plain = false;
+  else if (seen & kForbidden) return false;
   if (!plain) {
     thread_local std::string decoded;
     percent_decode(input, decoded);

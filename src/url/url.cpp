@@ -70,6 +70,47 @@ constexpr ByteSet make_scheme_chars() {
 }
 constexpr ByteSet kSchemeChars = make_scheme_chars();
 
+// Bytes that end a bulk scan: the delimiters of the current state (with "\\"
+// only for special schemes), plus whatever else that state must look at.
+constexpr ByteSet make_stops(std::string_view chars, bool special, const ByteSet* also = nullptr) {
+  ByteSet s{};
+  for (int c = 0; c < 256; ++c) s[c] = also ? (*also)[c] : false;
+  for (char c : chars) s[static_cast<unsigned char>(c)] = true;
+  if (special) s['\\'] = true;
+  return s;
+}
+constexpr ByteSet kAuthorityStops[2] = {make_stops("/?#@", false), make_stops("/?#@", true)};
+constexpr ByteSet kHostStops[2] = {make_stops("/?#:[", false), make_stops("/?#:[", true)};
+constexpr ByteSet kPathStops[2] = {make_stops("/?#", false, &kPathSet), make_stops("/?#", true, &kPathSet)};
+constexpr ByteSet kQueryStops[2] = {make_stops("#", false, &kQuerySet), make_stops("#", false, &kSpecialQuerySet)};
+
+// Scans 8 bytes at a time for anything the clean-up step has to handle.
+struct InputTraits {
+  bool non_ascii = false, tab_or_newline = false;
+};
+InputTraits scan_input(std::string_view in) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+  std::uint64_t high = 0, low = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= in.size(); i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, in.data() + i, 8);
+    high |= w;
+    low |= (w - kOnes * 0x0E) & ~w;  // high bit set where a byte is below 0x0E
+  }
+  InputTraits t;
+  t.non_ascii = (high & kHigh) != 0;
+  bool maybe_tab = (low & kHigh) != 0;
+  for (; i < in.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(in[i]);
+    t.non_ascii |= c >= 0x80;
+    maybe_tab |= c < 0x0E;
+  }
+  if (maybe_tab)
+    for (char c : in) t.tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
+  return t;
+}
+
 bool iequals(std::string_view a, std::string_view lower_b) {
   if (a.size() != lower_b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -101,141 +142,143 @@ bool starts_with_drive_letter(const char* p, const char* e) {
   return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
-struct Parts {
-  std::string input;  // the input after clean-up, when clean-up changed it
-  std::string scheme, username, password, host, path, query, fragment, segment;
-  Scheme kind = Scheme::Other;
-  HostKind host_kind = HostKind::None;
-  int port = -1;
-  bool opaque = false, has_query = false, has_fragment = false;
-
-  void reset() {
-    scheme.clear();
-    username.clear();
-    password.clear();
-    host.clear();
-    path.clear();
-    query.clear();
-    fragment.clear();
-    kind = Scheme::Other;
-    host_kind = HostKind::None;
-    port = -1;
-    opaque = has_query = has_fragment = false;
-  }
-  bool special() const { return kind != Scheme::Other; }
-
-  // Removes the path's last segment, except a file URL's lone drive letter.
-  void shorten_path() {
-    if (path.empty()) return;
-    const std::size_t last = path.rfind('/');
-    if (kind == Scheme::File && last == 0 && is_normalized_drive_letter(std::string_view(path).substr(1)))
-      return;
-    path.resize(last);
-  }
-};
-
 }  // namespace
 
+// Writes the record in place: components are appended to the buffer in the
+// order they are serialised, which is also the order the parser meets them
+// (a base URL's parts are copied in that order too). Path edits only ever touch
+// the buffer's tail.
 struct UrlBuilder {
-  static void copy_authority(Parts& u, const Url& base) {
-    u.username.assign(base.username());
-    u.password.assign(base.password());
-    u.host.assign(base.hostname());
-    u.host_kind = base.host_kind_;
-    u.port = base.port_;
-  }
-  static void copy_query(Parts& u, const Url& base) {
-    const auto q = base.query_value();
-    u.has_query = q.has_value();
-    u.query.assign(q.value_or(std::string_view{}));
-  }
+  Url r;
+  std::string& h = r.href_;
+  Scheme kind = Scheme::Other;
+  bool path_started = false;
 
-  static Url build(const Parts& u) {
-    Url r;
-    std::string& h = r.href_;
-    char port_text[8];
-    std::size_t port_len = 0;
-    if (u.port >= 0)
-      port_len = static_cast<std::size_t>(std::to_chars(port_text, port_text + 8, u.port).ptr - port_text);
-    h.reserve(u.scheme.size() + u.username.size() + u.password.size() + u.host.size() +
-              u.path.size() + u.query.size() + u.fragment.size() + port_len + 9);
-    h.append(u.scheme);
-    r.scheme_end_ = static_cast<std::uint32_t>(h.size());
+  bool special() const { return kind != Scheme::Other; }
+  std::uint32_t at() const { return static_cast<std::uint32_t>(h.size()); }
+
+  void set_scheme(std::string_view scheme) {
+    h.assign(scheme);
+    r.scheme_end_ = at();
     h.push_back(':');
-    auto at = [&h] { return static_cast<std::uint32_t>(h.size()); };
-    if (u.host_kind != HostKind::None) {
-      h.append("//");
-      r.user_begin_ = at();
-      h.append(u.username);
-      r.user_end_ = r.pass_begin_ = r.pass_end_ = at();
-      if (!u.password.empty()) {
-        h.push_back(':');
-        r.pass_begin_ = at();
-        h.append(u.password);
-        r.pass_end_ = at();
-      }
-      if (!u.username.empty() || !u.password.empty()) h.push_back('@');
-      r.host_begin_ = at();
-      h.append(u.host);
-      r.host_end_ = at();
-      if (u.port >= 0) {
-        h.push_back(':');
-        h.append(port_text, port_len);
-      }
-    } else {
-      r.user_begin_ = r.user_end_ = r.pass_begin_ = r.pass_end_ = r.host_begin_ = r.host_end_ = at();
-      // Without this, a path starting with an empty segment would read back as a host.
-      if (!u.opaque && u.path.size() > 1 && u.path[0] == '/' && u.path[1] == '/') h.append("/.");
-    }
+    kind = classify(scheme);
+  }
+  // "//" then nothing: credentials and a host follow.
+  void begin_authority() {
+    h.resize(r.scheme_end_ + 1);
+    h.append("//");
+    r.user_begin_ = r.user_end_ = r.pass_begin_ = r.pass_end_ = r.host_begin_ = r.host_end_ = at();
+    r.host_kind_ = HostKind::Empty;
+    r.port_ = -1;
+  }
+  void set_host(std::string_view host, HostKind k) {
+    h.resize(r.host_begin_);
+    h.append(host);
+    r.host_end_ = at();
+    r.host_kind_ = k;
+  }
+  // The base's "//" credentials host and port, which serialise identically here.
+  void copy_authority(const Url& base) {
+    if (base.host_kind_ == HostKind::None) return;
+    h.resize(r.scheme_end_ + 1);
+    const std::uint32_t from = base.scheme_end_ + 1;
+    const std::int64_t shift = static_cast<std::int64_t>(at()) - from;
+    h.append(base.href_, from, base.path_begin_ - from);
+    auto moved = [shift](std::uint32_t v) { return static_cast<std::uint32_t>(v + shift); };
+    r.user_begin_ = moved(base.user_begin_);
+    r.user_end_ = moved(base.user_end_);
+    r.pass_begin_ = moved(base.pass_begin_);
+    r.pass_end_ = moved(base.pass_end_);
+    r.host_begin_ = moved(base.host_begin_);
+    r.host_end_ = moved(base.host_end_);
+    r.host_kind_ = base.host_kind_;
+    r.port_ = base.port_;
+  }
+  void begin_path() {
+    if (path_started) return;
+    path_started = true;
     r.path_begin_ = at();
-    h.append(u.path);
-    r.path_end_ = at();
-    if (u.has_query) {
+  }
+  void copy_path(const Url& base) {
+    begin_path();
+    h.append(base.pathname());
+  }
+  void copy_query(const Url& base) {
+    if (const auto q = base.query_value()) {
       r.query_begin_ = at();
       h.push_back('?');
-      h.append(u.query);
+      h.append(*q);
     }
-    if (u.has_fragment) {
-      r.fragment_begin_ = at();
-      h.push_back('#');
-      h.append(u.fragment);
-    }
-    r.port_ = u.port;
-    r.host_kind_ = u.host_kind;
-    r.opaque_path_ = u.opaque;
-    return r;
+  }
+  void begin_query() {
+    begin_path();
+    r.query_begin_ = at();
+    h.push_back('?');
+  }
+  void begin_fragment() {
+    begin_path();
+    r.fragment_begin_ = at();
+    h.push_back('#');
+  }
+  std::string_view path() const { return std::string_view(h).substr(r.path_begin_); }
+  // Removes the path's last segment, except a file URL's lone drive letter.
+  void shorten_path() {
+    const std::string_view p = path();
+    if (p.empty()) return;
+    const std::size_t last = p.rfind('/');
+    if (kind == Scheme::File && last == 0 && is_normalized_drive_letter(p.substr(1))) return;
+    h.resize(r.path_begin_ + last);
   }
 
-  static std::optional<Url> parse(std::string_view input, const Url* base);
+  std::optional<Url> finish() {
+    begin_path();
+    r.path_end_ = r.query_begin_ != Url::npos ? r.query_begin_
+                  : r.fragment_begin_ != Url::npos ? r.fragment_begin_
+                                                   : at();
+    if (r.host_kind_ == HostKind::None) {
+      r.user_begin_ = r.user_end_ = r.pass_begin_ = r.pass_end_ = r.host_begin_ = r.host_end_ =
+          r.scheme_end_ + 1;
+      // Without this, a path starting with an empty segment would read back as a host.
+      const std::string_view p = std::string_view(h).substr(r.path_begin_, r.path_end_ - r.path_begin_);
+      if (!r.opaque_path_ && p.size() > 1 && p[0] == '/' && p[1] == '/') {
+        h.insert(r.path_begin_, "/.");
+        r.path_begin_ += 2;
+        r.path_end_ += 2;
+        if (r.query_begin_ != Url::npos) r.query_begin_ += 2;
+        if (r.fragment_begin_ != Url::npos) r.fragment_begin_ += 2;
+      }
+    }
+    return std::move(r);
+  }
+
+  std::optional<Url> run(std::string_view input, const Url* base);
+  static std::optional<Url> parse(std::string_view input, const Url* base) {
+    UrlBuilder b;
+    return b.run(input, base);
+  }
 };
 
-std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
-  thread_local Parts parts;
-  Parts& u = parts;
-  u.reset();
+std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
+  thread_local std::string cleaned, scratch, host;
 
   // Clean-up: malformed UTF-8 to U+FFFD, leading and trailing C0 controls and
   // spaces dropped, tabs and newlines removed anywhere.
-  bool non_ascii = false, tab_or_newline = false;
-  for (char ch : input) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    non_ascii |= c >= 0x80;
-    tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
-  }
-  if (non_ascii && !valid_utf8(input)) {
-    replace_invalid_utf8(input, u.segment);
-    u.input.swap(u.segment);
-    input = u.input;
+  const InputTraits traits = scan_input(input);
+  if (traits.non_ascii && !valid_utf8(input)) {
+    replace_invalid_utf8(input, scratch);
+    cleaned.swap(scratch);
+    input = cleaned;
   }
   while (!input.empty() && static_cast<unsigned char>(input.front()) <= 0x20) input.remove_prefix(1);
   while (!input.empty() && static_cast<unsigned char>(input.back()) <= 0x20) input.remove_suffix(1);
-  if (tab_or_newline) {
-    u.segment.clear();
+  if (traits.tab_or_newline) {
+    scratch.clear();
     for (char c : input)
-      if (c != '\t' && c != '\n' && c != '\r') u.segment.push_back(c);
-    u.input.swap(u.segment);
-    input = u.input;
+      if (c != '\t' && c != '\n' && c != '\r') scratch.push_back(c);
+    cleaned.swap(scratch);
+    input = cleaned;
   }
+  h.reserve(input.size() + 16);
 
   const char* p = input.data();
   const char* const e = p + input.size();
@@ -243,8 +286,8 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
   std::string_view pending_segment;  // a drive letter the file host state hands to the path
   const bool base_is_file = base && classify(base->scheme()) == Scheme::File;
 
-  auto delim = [&u](char c) {
-    return c == '/' || c == '?' || c == '#' || (c == '\\' && u.special());
+  auto delim = [this](char c) {
+    return c == '/' || c == '?' || c == '#' || (c == '\\' && special());
   };
 
   while (state != State::Done) {
@@ -256,21 +299,23 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         const char* q = p + 1;
         while (q < e && kSchemeChars[static_cast<unsigned char>(*q)]) ++q;
         if (q == e || *q != ':') break;
-        u.scheme.resize(static_cast<std::size_t>(q - p));
-        for (std::size_t i = 0; i < u.scheme.size(); ++i) u.scheme[i] = lower(p[i]);
-        u.kind = classify(u.scheme);
+        h.resize(static_cast<std::size_t>(q - p));
+        for (std::size_t i = 0; i < h.size(); ++i) h[i] = lower(p[i]);
+        r.scheme_end_ = at();
+        kind = classify(h);
+        h.push_back(':');
         p = q + 1;
-        if (u.kind == Scheme::File) {
+        if (kind == Scheme::File) {
           state = State::File;
-        } else if (u.special() && base && base->scheme() == u.scheme) {
+        } else if (special() && base && base->scheme() == std::string_view(h).substr(0, r.scheme_end_)) {
           state = State::SpecialRelativeOrAuthority;
-        } else if (u.special()) {
+        } else if (special()) {
           state = State::SpecialAuthoritySlashes;
         } else if (p < e && *p == '/') {
           state = State::PathOrAuthority;
           ++p;
         } else {
-          u.opaque = true;
+          r.opaque_path_ = true;
           state = State::OpaquePath;
         }
         break;
@@ -278,17 +323,16 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
 
       case State::NoScheme:
         if (!base || (base->opaque_path_ && c != '#')) return std::nullopt;
-        u.scheme.assign(base->scheme());
-        u.kind = classify(u.scheme);
+        set_scheme(base->scheme());
         if (base->opaque_path_) {
-          u.path.assign(base->pathname());
-          u.opaque = true;
-          copy_query(u, *base);
-          u.has_fragment = true;
+          r.opaque_path_ = true;
+          copy_path(*base);
+          copy_query(*base);
+          begin_fragment();
           ++p;
           state = State::Fragment;
         } else {
-          state = u.kind == Scheme::File ? State::File : State::Relative;
+          state = kind == Scheme::File ? State::File : State::Relative;
         }
         break;
 
@@ -311,44 +355,40 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         break;
 
       case State::Relative:
-        u.scheme.assign(base->scheme());
-        u.kind = classify(u.scheme);
-        if (c == '/' || (c == '\\' && u.special())) {
+        if (c == '/' || (c == '\\' && special())) {
           ++p;
           state = State::RelativeSlash;
           break;
         }
-        copy_authority(u, *base);
-        u.path.assign(base->pathname());
-        copy_query(u, *base);
+        copy_authority(*base);
+        copy_path(*base);
         if (c == '?') {
-          u.has_query = true;
-          u.query.clear();
+          begin_query();
           ++p;
           state = State::Query;
         } else if (c == '#') {
-          u.has_fragment = true;
+          copy_query(*base);
+          begin_fragment();
           ++p;
           state = State::Fragment;
         } else if (c != -1) {
-          u.has_query = false;
-          u.query.clear();
-          u.shorten_path();
+          shorten_path();
           state = State::Path;
         } else {
+          copy_query(*base);
           state = State::Done;
         }
         break;
 
       case State::RelativeSlash:
-        if (u.special() && (c == '/' || c == '\\')) {
+        if (special() && (c == '/' || c == '\\')) {
           ++p;
           state = State::SpecialAuthorityIgnoreSlashes;
         } else if (c == '/') {
           ++p;
           state = State::Authority;
         } else {
-          copy_authority(u, *base);
+          copy_authority(*base);
           state = State::Path;
         }
         break;
@@ -364,36 +404,49 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         break;
 
       case State::Authority: {
+        begin_authority();
+        const ByteSet& stops = kAuthorityStops[special()];
         const char* end = p;
-        while (end < e && !delim(*end)) ++end;
-        const char* at = end;
-        while (at > p && at[-1] != '@') --at;
-        if (at > p) {
-          // Everything before the last "@" is credentials; earlier "@"s are data.
-          const char* creds_end = at - 1;
-          const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(creds_end - p)));
-          append_encoded(u.username, p, colon ? colon : creds_end, kUserinfoSet);
-          if (colon) append_encoded(u.password, colon + 1, creds_end, kUserinfoSet);
-          if (at == end) return std::nullopt;
-          p = at;
+        const char* last_at = nullptr;  // what precedes the last "@" is credentials
+        for (;;) {
+          while (end < e && !stops[static_cast<unsigned char>(*end)]) ++end;
+          if (end == e || *end != '@') break;
+          last_at = end++;
+        }
+        if (last_at) {
+          const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(last_at - p)));
+          append_encoded(h, p, colon ? colon : last_at, kUserinfoSet);
+          r.user_end_ = r.pass_begin_ = r.pass_end_ = at();
+          if (colon && colon + 1 < last_at) {
+            h.push_back(':');
+            r.pass_begin_ = at();
+            append_encoded(h, colon + 1, last_at, kUserinfoSet);
+            r.pass_end_ = at();
+          }
+          if (at() > r.user_begin_) h.push_back('@');
+          r.host_begin_ = r.host_end_ = at();
+          if (last_at + 1 == end) return std::nullopt;
+          p = last_at + 1;
         }
         state = State::Host;
         break;
       }
 
       case State::Host: {
+        const ByteSet& stops = kHostStops[special()];
         const char* q = p;
-        bool brackets = false;
-        while (q < e && !delim(*q)) {
-          if (*q == '[') brackets = true;
-          else if (*q == ']') brackets = false;
-          else if (*q == ':' && !brackets) break;
-          ++q;
+        for (;;) {
+          while (q < e && !stops[static_cast<unsigned char>(*q)]) ++q;
+          if (q == e || *q != '[') break;
+          // Inside brackets a ":" belongs to the IPv6 address.
+          while (q < e && *q != ']' && !delim(*q)) ++q;
         }
         const std::string_view text(p, static_cast<std::size_t>(q - p));
         const bool to_port = q < e && *q == ':';
-        if (text.empty() && (to_port || u.special())) return std::nullopt;
-        if (!parse_host(text, u.special(), u.host, u.host_kind)) return std::nullopt;
+        if (text.empty() && (to_port || special())) return std::nullopt;
+        HostKind k;
+        if (!parse_host(text, special(), host, k)) return std::nullopt;
+        set_host(host, k);
         p = to_port ? q + 1 : q;
         state = to_port ? State::Port : State::PathStart;
         break;
@@ -408,43 +461,44 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
           ++q;
         }
         if (q < e && !delim(*q)) return std::nullopt;
-        if (q > p) u.port = value == default_port(u.kind) ? -1 : static_cast<int>(value);
+        if (q > p && value != default_port(kind)) {
+          r.port_ = static_cast<int>(value);
+          char digits[8];
+          const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+          h.push_back(':');
+          h.append(digits, end);
+        }
         p = q;
         state = State::PathStart;
         break;
       }
 
       case State::File:
-        u.scheme.assign("file");
-        u.kind = Scheme::File;
-        u.host.clear();
-        u.host_kind = HostKind::Empty;
+        if (h.empty()) set_scheme("file");
+        begin_authority();
         if (c == '/' || c == '\\') {
           ++p;
           state = State::FileSlash;
         } else if (base_is_file) {
-          u.host.assign(base->hostname());
-          u.host_kind = base->host_kind_;
-          u.path.assign(base->pathname());
-          copy_query(u, *base);
+          copy_authority(*base);
+          copy_path(*base);
           if (c == '?') {
-            u.has_query = true;
-            u.query.clear();
+            begin_query();
             ++p;
             state = State::Query;
           } else if (c == '#') {
-            u.has_fragment = true;
+            copy_query(*base);
+            begin_fragment();
             ++p;
             state = State::Fragment;
           } else if (c != -1) {
-            u.has_query = false;
-            u.query.clear();
             if (!starts_with_drive_letter(p, e))
-              u.shorten_path();
+              shorten_path();
             else
-              u.path.clear();
+              h.resize(r.path_begin_);
             state = State::Path;
           } else {
+            copy_query(*base);
             state = State::Done;
           }
         } else {
@@ -459,13 +513,13 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
           break;
         }
         if (base_is_file) {
-          u.host.assign(base->hostname());
-          u.host_kind = base->host_kind_;
+          copy_authority(*base);
+          begin_path();
           if (!starts_with_drive_letter(p, e)) {
             const std::string_view bp = base->pathname();
             if (bp.size() >= 3 && bp[0] == '/' && is_normalized_drive_letter(bp.substr(1, 2)) &&
                 (bp.size() == 3 || bp[3] == '/'))
-              u.path.append(bp.substr(0, 3));
+              h.append(bp.substr(0, 3));
           }
         }
         state = State::Path;
@@ -482,30 +536,26 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
           state = State::Path;
           break;
         }
-        if (text.empty()) {
-          u.host.clear();
-          u.host_kind = HostKind::Empty;
-        } else {
-          if (!parse_host(text, true, u.host, u.host_kind)) return std::nullopt;
-          if (u.host == "localhost") {
-            u.host.clear();
-            u.host_kind = HostKind::Empty;
-          }
+        if (!text.empty()) {
+          HostKind k;
+          if (!parse_host(text, true, host, k)) return std::nullopt;
+          if (host != "localhost") set_host(host, k);
         }
         state = State::PathStart;
         break;
       }
 
       case State::PathStart:
-        if (u.special()) {
+        begin_path();
+        if (special()) {
           if (c == '/' || c == '\\') ++p;
           state = State::Path;
         } else if (c == '?') {
-          u.has_query = true;
+          begin_query();
           ++p;
           state = State::Query;
         } else if (c == '#') {
-          u.has_fragment = true;
+          begin_fragment();
           ++p;
           state = State::Fragment;
         } else if (c != -1) {
@@ -517,28 +567,33 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         break;
 
       case State::Path: {
+        begin_path();
+        const ByteSet& stops = kPathStops[special()];
         for (;;) {
-          const std::size_t mark = u.path.size();
-          u.path.push_back('/');
+          const std::size_t mark = h.size();
+          h.push_back('/');
           if (!pending_segment.empty()) {
-            u.path.append(pending_segment);
+            h.append(pending_segment);
             pending_segment = {};
           }
-          const char* q = p;
-          while (q < e && !delim(*q)) ++q;
-          append_encoded(u.path, p, q, kPathSet);
-          p = q;
-          const bool slash = q < e && (*q == '/' || *q == '\\');
-          const std::string_view seg = std::string_view(u.path).substr(mark + 1);
+          for (;;) {
+            const char* run = p;
+            while (p < e && !stops[static_cast<unsigned char>(*p)]) ++p;
+            h.append(run, static_cast<std::size_t>(p - run));
+            if (p == e || delim(*p)) break;
+            append_percent_byte(h, static_cast<unsigned char>(*p++));
+          }
+          const bool slash = p < e && (*p == '/' || *p == '\\');
+          const std::string_view seg = std::string_view(h).substr(mark + 1);
           if (seg.size() <= 6 && is_double_dot(seg)) {
-            u.path.resize(mark);
-            u.shorten_path();
-            if (!slash) u.path.push_back('/');
+            h.resize(mark);
+            shorten_path();
+            if (!slash) h.push_back('/');
           } else if (seg.size() <= 3 && is_single_dot(seg)) {
-            u.path.resize(mark);
-            if (!slash) u.path.push_back('/');
-          } else if (u.kind == Scheme::File && mark == 0 && is_drive_letter(seg)) {
-            u.path[2] = ':';
+            h.resize(mark);
+            if (!slash) h.push_back('/');
+          } else if (kind == Scheme::File && mark == r.path_begin_ && is_drive_letter(seg)) {
+            h[mark + 2] = ':';
           }
           if (!slash) break;
           ++p;
@@ -546,11 +601,11 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         if (p == e) {
           state = State::Done;
         } else if (*p == '?') {
-          u.has_query = true;
+          begin_query();
           ++p;
           state = State::Query;
         } else {
-          u.has_fragment = true;
+          begin_fragment();
           ++p;
           state = State::Fragment;
         }
@@ -558,25 +613,26 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
       }
 
       case State::OpaquePath: {
+        begin_path();
         const char* q = p;
         while (q < e && *q != '?' && *q != '#') ++q;
         // A space right before "?" or "#" is escaped so that it survives
         // re-parsing, where trailing spaces of the input would be stripped.
         if (q < e && q > p && q[-1] == ' ') {
-          append_encoded(u.path, p, q - 1, kC0ControlSet);
-          u.path.append("%20");
+          append_encoded(h, p, q - 1, kC0ControlSet);
+          h.append("%20");
         } else {
-          append_encoded(u.path, p, q, kC0ControlSet);
+          append_encoded(h, p, q, kC0ControlSet);
         }
         p = q;
         if (q == e) {
           state = State::Done;
         } else if (*q == '?') {
-          u.has_query = true;
+          begin_query();
           ++p;
           state = State::Query;
         } else {
-          u.has_fragment = true;
+          begin_fragment();
           ++p;
           state = State::Fragment;
         }
@@ -584,21 +640,26 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
       }
 
       case State::Query: {
-        const char* q = static_cast<const char*>(std::memchr(p, '#', static_cast<std::size_t>(e - p)));
-        if (!q) q = e;
-        append_encoded(u.query, p, q, u.special() ? kSpecialQuerySet : kQuerySet);
-        if (q == e) {
+        const ByteSet& stops = kQueryStops[special()];
+        for (;;) {
+          const char* run = p;
+          while (p < e && !stops[static_cast<unsigned char>(*p)]) ++p;
+          h.append(run, static_cast<std::size_t>(p - run));
+          if (p == e || *p == '#') break;
+          append_percent_byte(h, static_cast<unsigned char>(*p++));
+        }
+        if (p == e) {
           state = State::Done;
         } else {
-          u.has_fragment = true;
-          p = q + 1;
+          begin_fragment();
+          ++p;
           state = State::Fragment;
         }
         break;
       }
 
       case State::Fragment:
-        append_encoded(u.fragment, p, e, kFragmentSet);
+        append_encoded(h, p, e, kFragmentSet);
         p = e;
         state = State::Done;
         break;
@@ -607,7 +668,7 @@ std::optional<Url> UrlBuilder::parse(std::string_view input, const Url* base) {
         break;
     }
   }
-  return build(u);
+  return finish();
 }
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {

@@ -15,6 +15,7 @@ import os
 import sys
 import unittest
 
+sys.dont_write_bytecode = True   # keep the source tree free of __pycache__
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 

@@ -1,9 +1,9 @@
 """What the platform's servers and the user see while the application starts:
 the first request it sends, and the colour of the window before the first page
 has painted."""
-from harness import APP_USER_AGENT, E2ETestCase, wait_for
+from harness import APP_USER_AGENT, E2ETestCase, holds_for, wait_for
 
-THEME_BACKGROUND = "#f6f5f4"   # GTK's Adwaita window background
+UNPAINTED = "#000000"   # what Xvfb shows in a window nothing has drawn in yet
 BACKGROUND = "#0f353a"
 
 
@@ -31,15 +31,21 @@ class BackgroundBeforeFirstPaintTest(E2ETestCase):
         self.platform.wait_request(lambda r: r["path"] == "/", timeout=30)
         win = app.wait_window()
         area = win.geometry()
-        last = {}
+        frames = []
 
-        def painted_background():
-            last.clear()
-            last.update(self.x.screenshot().samples(area, grid=4))
-            return set(last.values()) == {BACKGROUND}
+        def colours():
+            frames.append(set(self.x.screenshot().samples(area, grid=4).values()))
+            return frames[-1]
 
-        wait_for(painted_background, 10,
-                 what=lambda: f"the client area {area} to be {BACKGROUND} everywhere; saw {sorted(set(last.values()))}")
+        # From the moment the window is mapped: black only while nothing has
+        # been drawn yet, then the background colour everywhere; never the
+        # theme's window colour nor the engine's white.
+        wait_for(lambda: colours() == {BACKGROUND}, 10,
+                 what=lambda: f"the client area {area} to be {BACKGROUND}; saw {frames}")
+        self.assertEqual([f for f in frames if f - {BACKGROUND, UNPAINTED}], [],
+                         f"colours other than {BACKGROUND} after the window was mapped")
+        holds_for(lambda: colours() == {BACKGROUND}, 1.0,
+                  what=lambda: f"the client area to stay {BACKGROUND}; saw {frames[-1]}")
         self.assertTrue(app.running())
         self.platform.release()
         self.home_loaded()

@@ -62,8 +62,7 @@ int GtkShell::run() {
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkShell*>(data);
         App app{*self, self->opener_, self->context_};
-        if (auto done = self->builder_.setup(app); !done) {
-          std::cerr << "Failed to setup app: " << done.error().message << std::endl;
+        if (!run_setup_step(self->builder_.setup, app)) {
           self->exit_status_ = 1;
           self->windows_.clear();
           gtk_main_quit();
@@ -92,7 +91,24 @@ HostWindow* GtkShell::find_window(std::string_view label) {
 Result<void> GtkShell::navigate(HostWindow& window, std::string_view url) {
   auto* w = dynamic_cast<GtkMainWindow*>(&window);
   if (!w || !w->web_view()) return fail("the window has no web view");
-  w->load(url);
+  if (g_main_context_is_owner(g_main_context_default())) {
+    w->load(url);
+    return {};
+  }
+  // From another thread: carried to the UI thread, where the window is looked up
+  // again by its label in case it has gone meanwhile.
+  struct Load {
+    GtkShell* shell;
+    std::string label, url;
+  };
+  g_main_context_invoke(
+      nullptr,
+      [](gpointer p) -> gboolean {
+        std::unique_ptr<Load> load(static_cast<Load*>(p));
+        if (auto* found = dynamic_cast<GtkMainWindow*>(load->shell->find_window(load->label))) found->load(load->url);
+        return G_SOURCE_REMOVE;
+      },
+      new Load{this, std::string(w->label()), std::string(url)});
   return {};
 }
 

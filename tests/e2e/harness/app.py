@@ -37,6 +37,7 @@ class App:
         self.bus = None
         self._seen = {}
         self.started_at = None
+        self.started_wall = None
         self.exited_at = None
         d = lambda *p: os.path.join(rundir, *p)
         self.home = d("home")
@@ -51,7 +52,8 @@ class App:
 
     # ----- set-up -----------------------------------------------------------------------------
 
-    def _prepare(self):
+    def prepare(self):
+        """Lays out the run folder: HOME, XDG folders, the default handler."""
         for p in (self.home, self.data_home, self.config_home, self.cache_home,
                   self.download_dir, os.path.join(self.data_home, "applications")):
             os.makedirs(p, exist_ok=True)
@@ -110,9 +112,10 @@ class App:
             raise RuntimeError("the session bus did not start")
 
     def start(self):
-        self._prepare()
+        self.prepare()
         self._start_bus()
         self.started_at = time.monotonic()
+        self.started_wall = time.time()   # comparable with the request log's times
         self.proc = own(subprocess.Popen(
             [self.binary], env=self.env(), cwd=self.home, stdin=subprocess.DEVNULL,
             stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb")))

@@ -32,13 +32,14 @@ def keep_artifacts():
 
 class E2ETestCase(unittest.TestCase):
     window_manager = True
+    needs_binary = True
     lang = "C.UTF-8"
 
     @classmethod
     def setUpClass(cls):
         cls.sandbox = sandbox.enter_sandbox(keep=keep_artifacts())
         cls.binary = binary_under_test()
-        if not os.access(cls.binary, os.X_OK):
+        if cls.needs_binary and not os.access(cls.binary, os.X_OK):
             raise unittest.SkipTest(f"no binary to test at {cls.binary}")
 
     def setUp(self):

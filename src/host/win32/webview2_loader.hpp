@@ -1,0 +1,38 @@
+// Starting the WebView2 engine: through WebView2Loader.dll when it sits beside the
+// exe, otherwise through our own loader that finds the installed Evergreen runtime
+// and calls its entry point, so that the exe needs nothing beside it.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "host/win32/webview2_api.hpp"
+
+namespace sanvir::win32 {
+
+class WebView2Loader {
+ public:
+  // Looks for a runtime once; the answer holds for the process.
+  static WebView2Loader& instance();
+
+  // The version of the runtime that would be used, or nothing when there is none.
+  const std::optional<std::wstring>& available_version() const { return version_; }
+
+  // Starts environment creation; `handler` is called on this thread's message loop.
+  HRESULT create_environment(const std::wstring& user_data_folder, wv2::ICoreWebView2EnvironmentOptions* options,
+                             wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) const;
+
+ private:
+  WebView2Loader();
+  void probe_loader_dll();
+  void probe_installed_runtime();
+
+  // WebView2Loader.dll
+  wv2::CreateEnvironmentWithOptionsFn loader_create_ = nullptr;
+  // The runtime's own entry point
+  wv2::CreateWebViewEnvironmentWithOptionsInternalFn runtime_create_ = nullptr;
+  int runtime_type_ = 0;  // 0: installed Evergreen runtime, 1: a fixed-version folder
+  std::optional<std::wstring> version_;
+};
+
+}  // namespace sanvir::win32
