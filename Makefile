@@ -4,9 +4,11 @@ BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-windows
 JOBS       ?= $(shell nproc)
+# End-to-end cases each run a whole desktop session (X server, engine processes).
+E2E_JOBS   ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-run configure build run test test-unit test-e2e test-sanitize windows test-windows fuzz bench package clean
+.PHONY: all deps deps-run configure build run test test-unit test-e2e test-sanitize windows test-windows test-package fuzz bench package clean
 
 all: build
 
@@ -27,10 +29,14 @@ run: deps-run build
 	  echo "No display: run it under an X server, e.g. 'xvfb-run make run'." >&2; exit 1; fi
 	./$(BUILD)/sanvir
 
-# Every unit and end-to-end test, the Windows build and its checks under Wine,
-# the sanitizer run of the unit tests and a bounded fuzzing run.
+# Every unit and end-to-end test, the sanitizer run of the unit tests, a bounded
+# fuzzing run, the Windows build with its checks under Wine, and the packages.
 test: deps build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --timeout 600
+	$(MAKE) test-sanitize
+	$(MAKE) fuzz
+	$(MAKE) test-windows
+	$(MAKE) test-package
+	ctest --test-dir $(BUILD) --output-on-failure -j $(E2E_JOBS) --timeout 600
 
 test-unit: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L unit
@@ -46,6 +52,12 @@ test-sanitize:
 windows:
 	cmake --preset windows $(CMAKE_ARGS)
 	cmake --build $(BUILD_WIN) -j $(JOBS)
+
+test-windows:
+	tests/windows/run
+
+test-package:
+	tests/packaging/run
 
 fuzz:
 	fuzz/run 60

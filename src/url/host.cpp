@@ -235,16 +235,20 @@ bool parse_opaque_host(std::string_view in, std::string& out) {
 }  // namespace
 
 bool parse_host(std::string_view input, bool special, std::string& out, HostKind& kind) {
+  const std::size_t start = out.size();
+  thread_local std::string work;
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return false;
     std::array<std::uint16_t, 8> a;
     if (!parse_ipv6(input.substr(1, input.size() - 2), a)) return false;
-    serialise_ipv6(a, out);
+    serialise_ipv6(a, work);
+    out.append(work);
     kind = HostKind::IPv6;
     return true;
   }
   if (!special) {
-    if (!parse_opaque_host(input, out)) return false;
+    if (!parse_opaque_host(input, work)) return false;
+    out.append(work);
     kind = input.empty() ? HostKind::Empty : HostKind::Opaque;
     return true;
   }
@@ -252,39 +256,39 @@ bool parse_host(std::string_view input, bool special, std::string& out, HostKind
   // The common case, a plain ASCII name: lower-case it and check it in one pass.
   // (A forbidden ASCII character only decides once the name is known to be
   // plain: "<" followed by U+0338 normalises to an allowed U+226E.)
-  bool plain = true;
   std::uint8_t seen = 0;
-  out.assign(input);
-  for (char& ch : out) {
-    const std::uint8_t k = kDomainByte[static_cast<unsigned char>(ch)];
+  out.append(input);
+  for (std::size_t i = start; i < out.size(); ++i) {
+    const std::uint8_t k = kDomainByte[static_cast<unsigned char>(out[i])];
     seen |= k;
-    ch = static_cast<char>(static_cast<unsigned char>(ch) | (k & kUpper ? 0x20 : 0));
+    out[i] = static_cast<char>(static_cast<unsigned char>(out[i]) | (k & kUpper ? 0x20 : 0));
   }
-  if (seen & kNotPlain) plain = false;
-  else if (seen & kForbidden) return false;
-  if (!plain) {
+  if (seen & kNotPlain) {
+    out.resize(start);
     thread_local std::string decoded;
     percent_decode(input, decoded);
     bool ascii = true;
     for (char c : decoded) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
     if (ascii) {
-      out.resize(decoded.size());
-      for (std::size_t i = 0; i < decoded.size(); ++i) {
-        const char c = decoded[i];
-        out[i] = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-      }
+      for (char c : decoded) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
     } else {
       // Bytes that are not UTF-8 decode to U+FFFD, which ToASCII refuses.
-      if (!valid_utf8(decoded) || !idna_to_ascii(decoded, out)) return false;
+      if (!valid_utf8(decoded) || !idna_to_ascii(decoded, work)) return false;
+      out.append(work);
     }
-    for (char c : out)
-      if (kForbiddenDomain[static_cast<unsigned char>(c)]) return false;
+    for (std::size_t i = start; i < out.size(); ++i)
+      if (kForbiddenDomain[static_cast<unsigned char>(out[i])]) return false;
+  } else if (seen & kForbidden) {
+    return false;
   }
-  if (out.empty()) return false;
-  if (ends_in_a_number(out)) {
+  const std::string_view domain = std::string_view(out).substr(start);
+  if (domain.empty()) return false;
+  if (ends_in_a_number(domain)) {
     std::uint32_t a;
-    if (!parse_ipv4(out, a)) return false;
-    serialise_ipv4(a, out);
+    if (!parse_ipv4(domain, a)) return false;
+    serialise_ipv4(a, work);
+    out.resize(start);
+    out.append(work);
     kind = HostKind::IPv4;
     return true;
   }

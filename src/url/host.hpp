@@ -12,7 +12,8 @@
 namespace sanvir::url::detail {
 
 // Parses input as the host of a URL whose scheme is special or not. On success
-// out holds the serialised host and kind its kind; false is failure.
+// the serialised host is appended to out and kind says what it is; false is
+// failure (out then holds unspecified text after its old end).
 bool parse_host(std::string_view input, bool special, std::string& out, HostKind& kind);
 
 }  // namespace sanvir::url::detail

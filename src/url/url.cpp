@@ -79,7 +79,7 @@ constexpr ByteSet make_stops(std::string_view chars, bool special, const ByteSet
   if (special) s['\\'] = true;
   return s;
 }
-constexpr ByteSet kAuthorityStops[2] = {make_stops("/?#@", false), make_stops("/?#@", true)};
+constexpr ByteSet kAuthorityStops[2] = {make_stops("/?#@:[", false), make_stops("/?#@:[", true)};
 constexpr ByteSet kHostStops[2] = {make_stops("/?#:[", false), make_stops("/?#:[", true)};
 constexpr ByteSet kPathStops[2] = {make_stops("/?#", false, &kPathSet), make_stops("/?#", true, &kPathSet)};
 constexpr ByteSet kQueryStops[2] = {make_stops("#", false, &kQuerySet), make_stops("#", false, &kSpecialQuerySet)};
@@ -171,11 +171,14 @@ struct UrlBuilder {
     r.host_kind_ = HostKind::Empty;
     r.port_ = -1;
   }
-  void set_host(std::string_view host, HostKind k) {
-    h.resize(r.host_begin_);
-    h.append(host);
+  // The host state's end: [b, e) is the host text, followed by a port or not.
+  bool take_host(const char* b, const char* e, bool port_follows) {
+    if (b == e && (port_follows || special())) return false;
+    HostKind k;
+    if (!parse_host(std::string_view(b, static_cast<std::size_t>(e - b)), special(), h, k)) return false;
     r.host_end_ = at();
     r.host_kind_ = k;
+    return true;
   }
   // The base's "//" credentials host and port, which serialise identically here.
   void copy_authority(const Url& base) {
@@ -259,7 +262,7 @@ struct UrlBuilder {
 };
 
 std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
-  thread_local std::string cleaned, scratch, host;
+  thread_local std::string cleaned, scratch;
 
   // Clean-up: malformed UTF-8 to U+FFFD, leading and trailing C0 controls and
   // spaces dropped, tabs and newlines removed anywhere.
@@ -405,22 +408,37 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
 
       case State::Authority: {
         begin_authority();
+        // One scan finds the credentials' end (the last "@") and, unless the
+        // host is an IPv6 address, where the host ends and the port starts.
         const ByteSet& stops = kAuthorityStops[special()];
         const char* end = p;
-        const char* last_at = nullptr;  // what precedes the last "@" is credentials
+        const char* last_at = nullptr;
+        const char* colon = nullptr;  // the first ":" after last_at
+        bool bracket = false;
         for (;;) {
           while (end < e && !stops[static_cast<unsigned char>(*end)]) ++end;
-          if (end == e || *end != '@') break;
-          last_at = end++;
+          if (end == e) break;
+          if (*end == '@') {
+            last_at = end;
+            colon = nullptr;
+            bracket = false;
+          } else if (*end == ':') {
+            if (!colon) colon = end;
+          } else if (*end == '[') {
+            bracket = true;
+          } else {
+            break;
+          }
+          ++end;
         }
         if (last_at) {
-          const char* colon = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(last_at - p)));
-          append_encoded(h, p, colon ? colon : last_at, kUserinfoSet);
+          const char* sep = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(last_at - p)));
+          append_encoded(h, p, sep ? sep : last_at, kUserinfoSet);
           r.user_end_ = r.pass_begin_ = r.pass_end_ = at();
-          if (colon && colon + 1 < last_at) {
+          if (sep && sep + 1 < last_at) {
             h.push_back(':');
             r.pass_begin_ = at();
-            append_encoded(h, colon + 1, last_at, kUserinfoSet);
+            append_encoded(h, sep + 1, last_at, kUserinfoSet);
             r.pass_end_ = at();
           }
           if (at() > r.user_begin_) h.push_back('@');
@@ -428,7 +446,14 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           if (last_at + 1 == end) return std::nullopt;
           p = last_at + 1;
         }
-        state = State::Host;
+        if (bracket) {
+          state = State::Host;
+          break;
+        }
+        const char* host_end = colon ? colon : end;
+        if (!take_host(p, host_end, colon != nullptr)) return std::nullopt;
+        p = colon ? colon + 1 : end;
+        state = colon ? State::Port : State::PathStart;
         break;
       }
 
@@ -441,12 +466,8 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           // Inside brackets a ":" belongs to the IPv6 address.
           while (q < e && *q != ']' && !delim(*q)) ++q;
         }
-        const std::string_view text(p, static_cast<std::size_t>(q - p));
         const bool to_port = q < e && *q == ':';
-        if (text.empty() && (to_port || special())) return std::nullopt;
-        HostKind k;
-        if (!parse_host(text, special(), host, k)) return std::nullopt;
-        set_host(host, k);
+        if (!take_host(p, q, to_port)) return std::nullopt;
         p = to_port ? q + 1 : q;
         state = to_port ? State::Port : State::PathStart;
         break;
@@ -537,9 +558,12 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           break;
         }
         if (!text.empty()) {
-          HostKind k;
-          if (!parse_host(text, true, host, k)) return std::nullopt;
-          if (host != "localhost") set_host(host, k);
+          if (!take_host(text.data(), text.data() + text.size(), false)) return std::nullopt;
+          if (std::string_view(h).substr(r.host_begin_) == "localhost") {
+            h.resize(r.host_begin_);
+            r.host_end_ = r.host_begin_;
+            r.host_kind_ = HostKind::Empty;
+          }
         }
         state = State::PathStart;
         break;

@@ -10,6 +10,7 @@
 #include "app/page_bridge.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
+#include "host/gtk/gtk_x11.hpp"
 #include "window/main_window_spec.hpp"
 
 namespace sanvir {
@@ -34,6 +35,7 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   g_set_application_name("Sanvir");
   gdk_set_program_class("Sanvir");
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
+  end_with_the_x_session();
   if (context_->default_window_icon) {
     const auto& icon = *context_->default_window_icon;
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());

@@ -1,0 +1,190 @@
+#include "host/win32/win32_shell.hpp"
+
+#include <windows.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/page_bridge.hpp"
+#include "host/win32/missing_runtime_dialog.hpp"
+#include "host/win32/opener_win32.hpp"
+#include "host/win32/text_win32.hpp"
+#include "host/win32/webview2_loader.hpp"
+#include "host/win32/win32_window.hpp"
+#include "support/task_pool.hpp"
+
+namespace sanvir::win32 {
+namespace {
+
+constexpr UINT kReadyMessage = WM_APP + 100;
+
+// An icon handle from the default window icon's RGBA pixels (kept for the
+// process: every window created without an icon of its own shows it).
+HICON icon_from_rgba(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0) return nullptr;
+  BITMAPV5HEADER header{};
+  header.bV5Size = sizeof(header);
+  header.bV5Width = static_cast<LONG>(image.width);
+  header.bV5Height = -static_cast<LONG>(image.height);
+  header.bV5Planes = 1;
+  header.bV5BitCount = 32;
+  header.bV5Compression = BI_BITFIELDS;
+  header.bV5RedMask = 0x00FF0000;
+  header.bV5GreenMask = 0x0000FF00;
+  header.bV5BlueMask = 0x000000FF;
+  header.bV5AlphaMask = 0xFF000000;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HBITMAP colour = CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (screen) ReleaseDC(nullptr, screen);
+  if (colour == nullptr) return nullptr;
+  auto* out = static_cast<std::uint8_t*>(bits);
+  for (std::size_t i = 0; i + 3 < image.rgba.size(); i += 4) {
+    out[i] = image.rgba[i + 2];
+    out[i + 1] = image.rgba[i + 1];
+    out[i + 2] = image.rgba[i];
+    out[i + 3] = image.rgba[i + 3];
+  }
+  HBITMAP mask = CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr);
+  ICONINFO info{};
+  info.fIcon = TRUE;
+  info.hbmColor = colour;
+  info.hbmMask = mask;
+  HICON icon = mask ? CreateIconIndirect(&info) : nullptr;
+  DeleteObject(colour);
+  if (mask) DeleteObject(mask);
+  return icon;
+}
+
+// FOLDERID_LocalAppData\<identifier>; empty when the known folder cannot be had
+// (the engine then uses its own default location).
+std::wstring profile_folder(const std::string& identifier) {
+  PWSTR base = nullptr;
+  std::wstring folder;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)) && base != nullptr)
+    folder = std::wstring(base) + L"\\" + widen(identifier);
+  if (base != nullptr) CoTaskMemFree(base);
+  return folder;
+}
+
+}  // namespace
+
+Win32Shell::Win32Shell() : opener_(std::make_shared<ShellOpener>()) {}
+
+Win32Shell::~Win32Shell() {
+  windows_.clear();
+  if (icon_ != nullptr) DestroyIcon(icon_);
+}
+
+Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
+  builder_ = std::move(builder);
+  context_ = std::move(context);
+  ui_thread_ = GetCurrentThreadId();
+  // The engine's callbacks arrive through this thread's message loop, in a
+  // single-threaded apartment.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return fail("failed to initialise COM");
+  if (context_->default_window_icon) icon_ = icon_from_rgba(*context_->default_window_icon);
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = Win32Window::window_proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = icon_;
+  wc.hIconSm = icon_;
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  // #0f353a, the colour shown before the first page paints.
+  wc.hbrBackground = CreateSolidBrush(RGB(15, 53, 58));
+  wc.lpszClassName = kWindowClass;
+  if (RegisterClassExW(&wc) == 0) return fail("failed to register the window class: " + os_error_text(GetLastError()));
+
+  const auto& id = context_->identity;
+  bridge_ = std::make_unique<PageBridge>(builder_.invoke_key, context_->permissions,
+                                         shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
+                                         builder_.extensions, std::make_shared<TaskPool>(2));
+  if (auto started = start_extensions(builder_.extensions, nlohmann::json(), context_->permissions.get()); !started)
+    return std::unexpected(started.error());
+  return {};
+}
+
+int Win32Shell::run() {
+  // The loader is asked once, as the loop starts, whether a runtime is there.
+  (void)WebView2Loader::instance();
+  runtime_probed_ = true;
+  PostThreadMessageW(ui_thread_, kReadyMessage, 0, 0);
+  MSG msg;
+  BOOL got;
+  while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
+    if (got == -1) return 1;
+    if (msg.hwnd == nullptr && msg.message == kReadyMessage) {
+      App app{*this, opener_, context_};
+      if (!run_setup_step(builder_.setup, app)) {
+        windows_.clear();
+        return 1;
+      }
+      continue;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  return static_cast<int>(msg.wParam);
+}
+
+Result<void> Win32Shell::create_window(const MainWindowSpec& spec) {
+  if (windows_.contains(spec.label)) return fail("a window with label `" + spec.label + "` already exists");
+  if (!WebView2Loader::instance().available_version()) {
+    show_missing_runtime_dialog(*opener_);
+    return fail("failed to create webview: " + system_message(ERROR_FILE_NOT_FOUND) +
+                " (no WebView2 Runtime was found)");
+  }
+  const std::wstring folder = profile_folder(context_->identity.identifier);
+  if (!folder.empty()) {
+    std::error_code ec;
+    if (!std::filesystem::exists(folder, ec)) {
+      std::filesystem::create_directories(folder, ec);
+      if (ec) {
+        const DWORD code = static_cast<DWORD>(ec.value());
+        return fail(os_error_text(code));
+      }
+    }
+  }
+  auto window = Win32Window::create(*this, spec, folder);
+  if (!window) return std::unexpected(window.error());
+  windows_.emplace(spec.label, std::move(*window));
+  return {};
+}
+
+HostWindow* Win32Shell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<void> Win32Shell::navigate(HostWindow& window, std::string_view url) {
+  auto* w = dynamic_cast<Win32Window*>(&window);
+  if (w == nullptr) return fail("the window has no web view");
+  if (GetCurrentThreadId() == ui_thread_) {
+    w->load(url);
+    return {};
+  }
+  // From another thread the load is carried to the window's thread.
+  auto* text = new std::string(url);
+  if (!PostMessageW(w->hwnd(), kLoadUrlMessage, 0, reinterpret_cast<LPARAM>(text))) {
+    delete text;
+    return fail("the window has gone");
+  }
+  return {};
+}
+
+void Win32Shell::window_destroyed(std::string_view label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  std::unique_ptr<Win32Window> gone = std::move(it->second);
+  windows_.erase(it);
+  gone.reset();
+  if (windows_.empty()) PostQuitMessage(0);
+}
+
+}  // namespace sanvir::win32

@@ -1,0 +1,56 @@
+// The Windows application shell: Win32 windows holding WebView2 web views, the
+// page bridge over WebView2's web messages and the local origin served from the
+// asset table.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app/app_context.hpp"
+#include "app/shell.hpp"
+
+namespace sanvir {
+class PageBridge;
+}
+
+namespace sanvir::win32 {
+
+class Win32Window;
+
+class Win32Shell final : public AppShell {
+ public:
+  Win32Shell();
+  ~Win32Shell() override;
+
+  Result<void> build(AppBuilder builder, std::shared_ptr<const AppContext> context) override;
+  int run() override;
+  std::shared_ptr<ExternalOpener> opener() override { return opener_; }
+
+  Result<void> create_window(const MainWindowSpec& spec) override;
+  HostWindow* find_window(std::string_view label) override;
+  Result<void> navigate(HostWindow& window, std::string_view url) override;
+
+  // Called by a window from WM_DESTROY.
+  void window_destroyed(std::string_view label);
+
+  const AppBuilder& builder() const { return builder_; }
+  const AppContext& context() const { return *context_; }
+  PageBridge& bridge() { return *bridge_; }
+  DWORD ui_thread() const { return ui_thread_; }
+  HICON icon() const { return icon_; }
+
+ private:
+  std::shared_ptr<ExternalOpener> opener_;
+  AppBuilder builder_;
+  std::shared_ptr<const AppContext> context_;
+  std::unique_ptr<PageBridge> bridge_;
+  std::map<std::string, std::unique_ptr<Win32Window>, std::less<>> windows_;
+  DWORD ui_thread_ = GetCurrentThreadId();
+  HICON icon_ = nullptr;
+  bool runtime_probed_ = false;
+};
+
+}  // namespace sanvir::win32
