@@ -30,6 +30,8 @@ struct ExtensionStart {
   const PagePermissionSet* permissions;   // the built-in permission set (its scopes); may be null
 };
 
+// An extension keeps its state in what its closures share, so copies of one act
+// as one: the start hook may run on the builder's copy, the commands on the bridge's.
 struct Extension {
   std::string name;         // also the group of its commands' full names: "<name>.<command>"
   std::string page_script;  // run at document start in every top-level document
@@ -40,8 +42,8 @@ struct Extension {
 };
 
 // Runs the start hooks in registration order. configs is an object keyed by
-// extension name (null, or a name absent from it: no configuration). The first failure
-// is returned as "extension {name}: {reason}" and the later hooks do not run.
+// extension name (null, or a name absent from it: no configuration). The first
+// failure is returned as "extension {name}: {reason}"; later hooks do not run.
 inline Result<void> start_extensions(const std::vector<Extension>& extensions, const nlohmann::json& configs,
                                      const PagePermissionSet* permissions) {
   static const nlohmann::json none;
@@ -51,7 +53,8 @@ inline Result<void> start_extensions(const std::vector<Extension>& extensions, c
     if (configs.is_object()) {
       if (const auto it = configs.find(ext.name); it != configs.end()) config = &*it;
     }
-    if (auto started = ext.start(ExtensionStart{*config, permissions}); !started) return fail("extension " + ext.name + ": " + started.error().message);
+    if (auto started = ext.start(ExtensionStart{*config, permissions}); !started)
+      return fail("extension " + ext.name + ": " + started.error().message);
   }
   return {};
 }

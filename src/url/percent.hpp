@@ -26,6 +26,15 @@ inline constexpr ByteSet kSpecialQuerySet = make_set("'", &kQuerySet);
 inline constexpr ByteSet kPathSet = make_set("?^`{}", &kQuerySet);
 inline constexpr ByteSet kUserinfoSet = make_set("/:;=@[\\]|", &kPathSet);
 
+// The first byte of [p, e) in stops, or e. Four bytes are tested per step,
+// which keeps the loop's branches few on long runs of ordinary characters.
+inline const char* find_stop(const char* p, const char* e, const ByteSet& stops) {
+  auto in = [&stops](char c) { return stops[static_cast<unsigned char>(c)]; };
+  while (e - p >= 4 && !(in(p[0]) | in(p[1]) | in(p[2]) | in(p[3]))) p += 4;
+  while (p < e && !in(*p)) ++p;
+  return p;
+}
+
 inline void append_percent_byte(std::string& out, unsigned char c) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   const char enc[3] = {'%', kHex[c >> 4], kHex[c & 15]};
@@ -37,7 +46,7 @@ inline void append_percent_byte(std::string& out, unsigned char c) {
 inline void append_encoded(std::string& out, const char* p, const char* e, const ByteSet& set) {
   while (p < e) {
     const char* run = p;
-    while (p < e && !set[static_cast<unsigned char>(*p)]) ++p;
+    p = find_stop(p, e, set);
     if (p != run) out.append(run, static_cast<std::size_t>(p - run));
     if (p == e) break;
     append_percent_byte(out, static_cast<unsigned char>(*p));

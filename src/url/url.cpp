@@ -101,10 +101,18 @@ InputTraits scan_input(std::string_view in) {
   InputTraits t;
   t.non_ascii = (high & kHigh) != 0;
   bool maybe_tab = (low & kHigh) != 0;
-  for (; i < in.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(in[i]);
-    t.non_ascii |= c >= 0x80;
-    maybe_tab |= c < 0x0E;
+  if (i < in.size() && in.size() >= 8) {
+    // The last, partial word: re-read the final 8 bytes instead.
+    std::uint64_t w;
+    std::memcpy(&w, in.data() + in.size() - 8, 8);
+    t.non_ascii |= (w & kHigh) != 0;
+    maybe_tab |= (((w - kOnes * 0x0E) & ~w) & kHigh) != 0;
+  } else {
+    for (; i < in.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(in[i]);
+      t.non_ascii |= c >= 0x80;
+      maybe_tab |= c < 0x0E;
+    }
   }
   if (maybe_tab)
     for (char c : in) t.tab_or_newline |= c == '\t' || c == '\n' || c == '\r';
@@ -165,7 +173,7 @@ struct UrlBuilder {
   }
   // "//" then nothing: credentials and a host follow.
   void begin_authority() {
-    h.resize(r.scheme_end_ + 1);
+    if (h.size() != r.scheme_end_ + 1) h.resize(r.scheme_end_ + 1);
     h.append("//");
     r.user_begin_ = r.user_end_ = r.pass_begin_ = r.pass_end_ = r.host_begin_ = r.host_end_ = at();
     r.host_kind_ = HostKind::Empty;
@@ -302,8 +310,9 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         const char* q = p + 1;
         while (q < e && kSchemeChars[static_cast<unsigned char>(*q)]) ++q;
         if (q == e || *q != ':') break;
-        h.resize(static_cast<std::size_t>(q - p));
-        for (std::size_t i = 0; i < h.size(); ++i) h[i] = lower(p[i]);
+        const std::size_t n = static_cast<std::size_t>(q - p);
+        h.assign(p, n);
+        for (char* d = h.data(); d != h.data() + n; ++d) *d = lower(*d);
         r.scheme_end_ = at();
         kind = classify(h);
         h.push_back(':');
@@ -416,7 +425,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         const char* colon = nullptr;  // the first ":" after last_at
         bool bracket = false;
         for (;;) {
-          while (end < e && !stops[static_cast<unsigned char>(*end)]) ++end;
+          end = find_stop(end, e, stops);
           if (end == e) break;
           if (*end == '@') {
             last_at = end;
@@ -461,7 +470,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         const ByteSet& stops = kHostStops[special()];
         const char* q = p;
         for (;;) {
-          while (q < e && !stops[static_cast<unsigned char>(*q)]) ++q;
+          q = find_stop(q, e, stops);
           if (q == e || *q != '[') break;
           // Inside brackets a ":" belongs to the IPv6 address.
           while (q < e && *q != ']' && !delim(*q)) ++q;
@@ -602,7 +611,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           }
           for (;;) {
             const char* run = p;
-            while (p < e && !stops[static_cast<unsigned char>(*p)]) ++p;
+            p = find_stop(p, e, stops);
             h.append(run, static_cast<std::size_t>(p - run));
             if (p == e || delim(*p)) break;
             append_percent_byte(h, static_cast<unsigned char>(*p++));
@@ -667,7 +676,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         const ByteSet& stops = kQueryStops[special()];
         for (;;) {
           const char* run = p;
-          while (p < e && !stops[static_cast<unsigned char>(*p)]) ++p;
+          p = find_stop(p, e, stops);
           h.append(run, static_cast<std::size_t>(p - run));
           if (p == e || *p == '#') break;
           append_percent_byte(h, static_cast<unsigned char>(*p++));

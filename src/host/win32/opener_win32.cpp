@@ -81,8 +81,8 @@ bool show_folder(const std::wstring& target) {
   ComApartment com;
   ItemList item(*absolute);
   if (item.pidl == nullptr) return false;
-  PCUITEMID_CHILD_ARRAY selection = reinterpret_cast<PCUITEMID_CHILD_ARRAY>(&item.pidl);
-  return SUCCEEDED(SHOpenFolderAndSelectItems(item.pidl, 1, selection, 0));
+  PCUITEMID_CHILD child = item.pidl;
+  return SUCCEEDED(SHOpenFolderAndSelectItems(item.pidl, 1, &child, 0));
 }
 
 // A path made absolute for reveal_item_in_dir, with the texts a page receives.

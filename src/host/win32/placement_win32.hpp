@@ -3,6 +3,8 @@
 // the portable one (window/placement.hpp).
 #pragma once
 
+#include <windows.h>
+
 #include "window/main_window_spec.hpp"
 #include "window/placement.hpp"
 

@@ -13,6 +13,7 @@
 #include "assets/resolve.hpp"
 #include "host/win32/placement_win32.hpp"
 #include "host/win32/text_win32.hpp"
+#include "host/win32/webview2_loader.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "window/engine_environment.hpp"
 #include "window/navigation_policy.hpp"

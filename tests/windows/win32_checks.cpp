@@ -1,0 +1,204 @@
+// Checks of the Windows host's own pieces, run under Wine by tests/windows/run.
+// Each check prints "PASS <name>" or "FAIL <name>: <why>"; facts the runner
+// compares with the X server are printed as "FACT <name> <values>".
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/default_icon.hpp"
+#include "host/win32/opener_win32.hpp"
+#include "host/win32/placement_win32.hpp"
+#include "host/win32/webview2_api.hpp"
+#include "support/random.hpp"
+#include "url/idna.hpp"
+
+namespace {
+
+int failures = 0;
+
+void report(bool ok, const char* name, const std::string& why = {}) {
+  if (ok) {
+    std::printf("PASS %s\n", name);
+  } else {
+    ++failures;
+    std::printf("FAIL %s: %s\n", name, why.c_str());
+  }
+  std::fflush(stdout);
+}
+
+// The vtable slot a virtual member function occupies (Itanium C++ ABI, as
+// mingw-w64's g++ uses: a pointer to a virtual member holds 1 + its byte offset).
+template <class F>
+long slot_of(F member) {
+  struct Raw {
+    std::uintptr_t ptr;
+    std::ptrdiff_t adj;
+  } raw;
+  static_assert(sizeof(F) == sizeof(Raw));
+  std::memcpy(&raw, &member, sizeof(raw));
+  return (raw.ptr & 1) ? static_cast<long>((raw.ptr - 1) / sizeof(void*)) : -1;
+}
+
+void check_vtable_slots() {
+  using namespace sanvir::wv2;
+  struct Expect {
+    const char* name;
+    long got, want;
+  };
+  // Slot numbers counted from Microsoft's published interface definitions
+  // (IUnknown's three methods first).
+  const Expect table[] = {
+      {"Environment::CreateCoreWebView2Controller", slot_of(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3},
+      {"Environment::CreateWebResourceResponse", slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4},
+      {"Controller::put_IsVisible", slot_of(&ICoreWebView2Controller::put_IsVisible), 4},
+      {"Controller::put_Bounds", slot_of(&ICoreWebView2Controller::put_Bounds), 6},
+      {"Controller::MoveFocus", slot_of(&ICoreWebView2Controller::MoveFocus), 12},
+      {"Controller::Close", slot_of(&ICoreWebView2Controller::Close), 24},
+      {"Controller::get_CoreWebView2", slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25},
+      {"Controller2::put_DefaultBackgroundColor", slot_of(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27},
+      {"WebView::get_Settings", slot_of(&ICoreWebView2::get_Settings), 3},
+      {"WebView::Navigate", slot_of(&ICoreWebView2::Navigate), 5},
+      {"WebView::add_NavigationStarting", slot_of(&ICoreWebView2::add_NavigationStarting), 7},
+      {"WebView::AddScriptToExecuteOnDocumentCreated", slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27},
+      {"WebView::PostWebMessageAsJson", slot_of(&ICoreWebView2::PostWebMessageAsJson), 32},
+      {"WebView::add_WebMessageReceived", slot_of(&ICoreWebView2::add_WebMessageReceived), 34},
+      {"WebView::add_NewWindowRequested", slot_of(&ICoreWebView2::add_NewWindowRequested), 44},
+      {"WebView::add_WebResourceRequested", slot_of(&ICoreWebView2::add_WebResourceRequested), 55},
+      {"WebView::AddWebResourceRequestedFilter", slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57},
+      {"WebView_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 79},
+      {"WebView_13::get_Profile", slot_of(&ICoreWebView2_13::get_Profile), 105},
+      {"Profile::put_PreferredColorScheme", slot_of(&ICoreWebView2Profile::put_PreferredColorScheme), 9},
+      {"Settings::put_IsStatusBarEnabled", slot_of(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10},
+      {"Settings::put_IsZoomControlEnabled", slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18},
+      {"Settings2::put_UserAgent", slot_of(&ICoreWebView2Settings2::put_UserAgent), 22},
+      {"Settings3::put_AreBrowserAcceleratorKeysEnabled", slot_of(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 24},
+      {"Settings4::put_IsGeneralAutofillEnabled", slot_of(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled), 28},
+      {"Settings5::put_IsPinchZoomEnabled", slot_of(&ICoreWebView2Settings5::put_IsPinchZoomEnabled), 30},
+      {"Settings6::put_IsSwipeNavigationEnabled", slot_of(&ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), 32},
+      {"Settings9::put_IsNonClientRegionSupportEnabled", slot_of(&ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled), 38},
+      {"NavigationStartingEventArgs::put_Cancel", slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8},
+      {"NewWindowRequestedEventArgs::put_Handled", slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6},
+      {"WebMessageReceivedEventArgs::TryGetWebMessageAsString", slot_of(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5},
+      {"WebResourceRequestedEventArgs::put_Response", slot_of(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5},
+      {"DownloadStartingEventArgs::put_ResultFilePath", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath), 7},
+      {"DownloadStartingEventArgs::put_Handled", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Handled), 9},
+      {"EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount", slot_of(&ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount), 10},
+      {"EnvironmentOptions6::put_AreBrowserExtensionsEnabled", slot_of(&ICoreWebView2EnvironmentOptions6::put_AreBrowserExtensionsEnabled), 4},
+  };
+  std::string wrong;
+  for (const Expect& e : table)
+    if (e.got != e.want) wrong += std::string(e.name) + " at " + std::to_string(e.got) + " not " + std::to_string(e.want) + "; ";
+  report(wrong.empty(), "webview2_vtable_slots", wrong);
+}
+
+void check_icon(const char* dump_path) {
+  auto icon = sanvir::load_default_icon();
+  if (!icon) return report(false, "default_icon_loads", "no icon from the embedded group");
+  const int cx = GetSystemMetrics(SM_CXICON), cy = GetSystemMetrics(SM_CYICON);
+  const std::uint32_t want_w = cx < 1 ? 32 : cx, want_h = cy < 1 ? 32 : cy;
+  report(icon->width == want_w && icon->height == want_h && icon->rgba.size() == std::size_t(want_w) * want_h * 4,
+         "default_icon_size_is_large_icon_metric",
+         std::to_string(icon->width) + "x" + std::to_string(icon->height));
+  // Handed to the runner, which compares the pixels with the PNG of that size.
+  if (FILE* f = std::fopen(dump_path, "wb")) {
+    std::fwrite(icon->rgba.data(), 1, icon->rgba.size(), f);
+    std::fclose(f);
+  }
+  std::printf("FACT icon %u %u\n", icon->width, icon->height);
+}
+
+void check_placement() {
+  const auto p = sanvir::win32::place_centred({1280.0, 820.0});
+  std::printf("FACT work %d %d %d %d\n", p.work.left, p.work.top, p.work.right, p.work.bottom);
+  std::printf("FACT scale %.4f\n", p.scale);
+  std::printf("FACT frame %d %d %d %d\n", p.frame.left, p.frame.top, p.frame.right, p.frame.bottom);
+  std::printf("FACT client %d %d\n", p.client.width, p.client.height);
+  std::printf("FACT outer %d %d\n", p.outer.width, p.outer.height);
+  std::printf("FACT origin %d %d\n", p.origin.x, p.origin.y);
+  RECT r{0, 0, p.client.width, p.client.height};
+  AdjustWindowRect(&r, WS_OVERLAPPEDWINDOW, FALSE);
+  const int outer_w = r.right - r.left, outer_h = p.client.height - r.top;
+  const int x = p.work.left + (p.work.right - p.work.left - outer_w) / 2;
+  const int y = p.work.top + (p.work.bottom - p.work.top - outer_h) / 2;
+  report(p.outer.width == outer_w && p.outer.height == outer_h && p.origin.x == x && p.origin.y == y,
+         "centring_uses_adjustwindowrect_and_work_area",
+         "outer " + std::to_string(p.outer.width) + "x" + std::to_string(p.outer.height) + " origin " +
+             std::to_string(p.origin.x) + "," + std::to_string(p.origin.y));
+}
+
+void check_random() {
+  std::uint8_t a[16] = {}, b[16] = {};
+  sanvir::fill_random(a);
+  sanvir::fill_random(b);
+  report(std::memcmp(a, b, sizeof(a)) != 0, "random_source_gives_fresh_bytes");
+}
+
+void check_idna() {
+  std::string out;
+  const bool ok = sanvir::url::detail::idna_to_ascii("b\xC3\xBC" "cher.example", out);
+  report(ok && out == "xn--bcher-kva.example", "idna_to_ascii_converts_a_non_ascii_label", out);
+}
+
+// Dismisses the shell's message box for a target with no handler, so that the
+// call can return; the shell owns that box, not the program.
+void dismiss_shell_boxes(std::atomic<bool>& stop) {
+  const DWORD self = GetCurrentProcessId();
+  while (!stop) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+          DWORD pid = 0;
+          GetWindowThreadProcessId(hwnd, &pid);
+          if (pid == static_cast<DWORD>(param) && IsWindowVisible(hwnd)) PostMessageW(hwnd, WM_COMMAND, IDOK, 0);
+          return TRUE;
+        },
+        static_cast<LPARAM>(self));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+void check_opener(const char* https_url) {
+  sanvir::win32::ShellOpener opener;
+  auto handed = opener.open_url(https_url, std::nullopt);
+  report(handed.has_value(), "shell_hand_off_of_https_url_succeeds", handed ? "" : handed.error().message);
+
+  std::atomic<bool> stop{false};
+  std::thread dismisser(dismiss_shell_boxes, std::ref(stop));
+  auto refused = opener.open_url("sanvir-no-such-scheme:thing", std::nullopt);
+  stop = true;
+  dismisser.join();
+  if (refused) return report(false, "unknown_scheme_fails_with_os_error_text", "the shell accepted it");
+  const auto& e = refused.error();
+  const std::string suffix = " (os error " + std::to_string(e.os_code.value_or(0)) + ")";
+  const bool shaped = e.os_code.has_value() && e.message.size() > suffix.size() &&
+                      e.message.compare(e.message.size() - suffix.size(), suffix.size(), suffix) == 0;
+  report(shaped, "unknown_scheme_fails_with_os_error_text", e.message);
+  std::printf("FACT no_handler_error %s\n", e.message.c_str());
+
+  auto empty = opener.reveal_item_in_dir({});
+  report(empty.has_value(), "reveal_of_no_paths_succeeds_at_once");
+  auto missing = opener.reveal_item_in_dir({"C:\\sanvir-no-such-folder\\file.txt"});
+  report(!missing && missing.error().message == "path doesn't exist", "reveal_of_a_missing_path_is_refused",
+         missing ? "accepted" : missing.error().message);
+  auto blank = opener.reveal_item_in_dir({""});
+  report(!blank && blank.error().message == "cannot make an empty path absolute", "reveal_of_an_empty_path_is_refused",
+         blank ? "accepted" : blank.error().message);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* icon_dump = argc > 1 ? argv[1] : "icon.rgba";
+  const char* url = argc > 2 ? argv[2] : "https://sanvir.com/handoff-check?x=1";
+  check_vtable_slots();
+  check_random();
+  check_idna();
+  check_icon(icon_dump);
+  check_placement();
+  check_opener(url);
+  return failures == 0 ? 0 : 1;
+}
