@@ -11,32 +11,6 @@
 namespace sanvir::url::detail {
 namespace {
 
-constexpr ByteSet make_forbidden(bool domain) {
-  ByteSet s{};
-  for (char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) s[static_cast<unsigned char>(c)] = true;
-  if (domain) {
-    for (int c = 0; c < 0x20; ++c) s[c] = true;
-    s['%'] = true;
-    s[0x7F] = true;
-  }
-  return s;
-}
-constexpr ByteSet kForbiddenHost = make_forbidden(false);
-constexpr ByteSet kForbiddenDomain = make_forbidden(true);
-
-// What the plain-ASCII pass over a domain needs to know of each byte.
-enum : std::uint8_t { kUpper = 1, kForbidden = 2, kNotPlain = 4 };
-constexpr std::array<std::uint8_t, 256> make_domain_bytes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if (c >= 'A' && c <= 'Z') t[c] = kUpper;
-    if (kForbiddenDomain[c]) t[c] = kForbidden;
-    if (c == '%' || c >= 0x80) t[c] = kNotPlain;
-  }
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kDomainByte = make_domain_bytes();
-
 // Values past 2^32 are all "too big" for every check that follows, so the
 // number is capped there instead of growing without bound.
 constexpr std::uint64_t kTooBig = std::uint64_t{1} << 33;
@@ -232,6 +206,25 @@ bool parse_opaque_host(std::string_view in, std::string& out) {
   return true;
 }
 
+// The tail of every domain: a name that ends in a number must be an IPv4 address.
+bool finish_domain(std::string& out, std::size_t start, HostKind& kind) {
+  const std::string_view domain = std::string_view(out).substr(start);
+  if (domain.empty()) return false;
+  if (ends_in_a_number(domain)) {
+    std::uint32_t a;
+    if (!parse_ipv4(domain, a)) return false;
+    thread_local std::string work;
+    serialise_ipv4(a, work);
+    out.resize(start);
+    out.append(work);
+    kind = HostKind::IPv4;
+    return true;
+  }
+  kind = HostKind::Domain;
+  return true;
+}
+
+
 }  // namespace
 
 bool parse_host(std::string_view input, bool special, std::string& out, HostKind& kind) {
@@ -281,19 +274,13 @@ bool parse_host(std::string_view input, bool special, std::string& out, HostKind
   } else if (seen & kForbidden) {
     return false;
   }
-  const std::string_view domain = std::string_view(out).substr(start);
-  if (domain.empty()) return false;
-  if (ends_in_a_number(domain)) {
-    std::uint32_t a;
-    if (!parse_ipv4(domain, a)) return false;
-    serialise_ipv4(a, work);
-    out.resize(start);
-    out.append(work);
-    kind = HostKind::IPv4;
-    return true;
-  }
-  kind = HostKind::Domain;
-  return true;
+  return finish_domain(out, start, kind);
+}
+
+bool parse_plain_domain(std::string_view input, std::string& out, HostKind& kind) {
+  const std::size_t start = out.size();
+  out.append(input);
+  return finish_domain(out, start, kind);
 }
 
 }  // namespace sanvir::url::detail

@@ -80,6 +80,16 @@ constexpr ByteSet make_stops(std::string_view chars, bool special, const ByteSet
   return s;
 }
 constexpr ByteSet kAuthorityStops[2] = {make_stops("/?#@:[", false), make_stops("/?#@:[", true)};
+// A special URL's authority is scanned once: the stops end the runs, and the
+// other bytes' domain classes are gathered on the way, so a plain host needs
+// no second look.
+constexpr std::uint8_t kAuthorityStop = 0x80;
+constexpr std::array<std::uint8_t, 256> make_authority_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) t[c] = kAuthorityStops[1][c] ? kAuthorityStop : kDomainByte[c];
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kAuthorityClasses = make_authority_classes();
 constexpr ByteSet kHostStops[2] = {make_stops("/?#:[", false), make_stops("/?#:[", true)};
 constexpr ByteSet kPathStops[2] = {make_stops("/?#", false, &kPathSet), make_stops("/?#", true, &kPathSet)};
 constexpr ByteSet kQueryStops[2] = {make_stops("#", false, &kQuerySet), make_stops("#", false, &kSpecialQuerySet)};
@@ -424,15 +434,28 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         const char* last_at = nullptr;
         const char* colon = nullptr;  // the first ":" after last_at
         bool bracket = false;
+        std::uint8_t classes = 0, host_classes = 0;
         for (;;) {
-          end = find_stop(end, e, stops);
+          if (special()) {
+            std::uint8_t k;
+            while (end < e && !((k = kAuthorityClasses[static_cast<unsigned char>(*end)]) & kAuthorityStop)) {
+              classes |= k;
+              ++end;
+            }
+          } else {
+            end = find_stop(end, e, stops);
+          }
           if (end == e) break;
           if (*end == '@') {
             last_at = end;
             colon = nullptr;
             bracket = false;
+            classes = 0;
           } else if (*end == ':') {
-            if (!colon) colon = end;
+            if (!colon) {
+              colon = end;
+              host_classes = classes;
+            }
           } else if (*end == '[') {
             bracket = true;
           } else {
@@ -440,6 +463,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           }
           ++end;
         }
+        if (!colon) host_classes = classes;
         if (last_at) {
           const char* sep = static_cast<const char*>(std::memchr(p, ':', static_cast<std::size_t>(last_at - p)));
           append_encoded(h, p, sep ? sep : last_at, kUserinfoSet);
@@ -460,7 +484,15 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           break;
         }
         const char* host_end = colon ? colon : end;
-        if (!take_host(p, host_end, colon != nullptr)) return std::nullopt;
+        if (special() && host_classes == 0 && host_end != p) {
+          HostKind k;
+          if (!parse_plain_domain(std::string_view(p, static_cast<std::size_t>(host_end - p)), h, k))
+            return std::nullopt;
+          r.host_end_ = at();
+          r.host_kind_ = k;
+        } else if (!take_host(p, host_end, colon != nullptr)) {
+          return std::nullopt;
+        }
         p = colon ? colon + 1 : end;
         state = colon ? State::Port : State::PathStart;
         break;

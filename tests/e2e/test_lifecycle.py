@@ -26,6 +26,14 @@ class EndingTest(E2ETestCase):
         self.assertEqual(app.windows(), [])
         self._assert_nothing_left(app)
 
+    def test_alt_f4_through_the_window_manager_exits_with_status_0(self):
+        app, win = self._running_with_page_loaded()
+        wait_for(lambda: self.x.run_tool("xdotool", "getactivewindow", check=False).strip() == str(win.id),
+                 10, what="the window to be active")
+        self.x.run_tool("xdotool", "key", "alt+F4")
+        self.assertEqual(app.wait_exit(15), 0, app.stderr()[-2000:])
+        self._assert_nothing_left(app)
+
     def test_sigterm_exits_at_once_with_status_0(self):
         app, win = self._running_with_page_loaded()
         app.signal(signal.SIGTERM)

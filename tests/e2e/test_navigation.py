@@ -79,3 +79,94 @@ class LeavingThePlatformTest(E2ETestCase):
         app = self.launch()
         self.platform.wait_beacon({"event": "video-page"}, timeout=30)
         self.assertEqual(app.handler_calls(), [])
+
+
+def handed(app):
+    return [a for _, a in app.handler_calls()]
+
+
+class NewWindowTest(E2ETestCase):
+    """No page ever gets a second window: platform URLs load in the one window,
+    everything else goes to the default handler."""
+
+    def start_with(self, script, body=""):
+        self.platform.serve("/", platform_page(body, script), host="sanvir.com")
+        for host in ("sanvir.com", "www.sanvir.com"):
+            self.platform.serve("/lesson", page("", "report({event: 'lesson', opener: !!window.opener});"),
+                                host=host)
+        app = self.launch()
+        win = app.wait_window()
+        return app, win
+
+    def test_window_open_of_platform_url_replaces_the_page(self):
+        app, win = self.start_with(
+            "addEventListener('load', function () {"
+            " var w = window.open('https://SANVIR.com:443/lesson?x=1', 'side', 'width=300,height=200,left=5');"
+            " report({event: 'opened', got_window: w !== null}); });")
+        lesson = self.platform.wait_beacon({"event": "lesson"}, timeout=30)
+        self.assertEqual(lesson["href"], "https://sanvir.com/lesson?x=1")
+        self.assertFalse(lesson["opener"], "loaded in the main window, not a popup")
+        self.assertEqual(handed(app), [])
+        self.assertEqual(app.windows(), [win])
+
+    def test_blank_platform_link_loads_in_the_window(self):
+        app, win = self.start_with(
+            "addEventListener('load', function () { document.getElementById('l').click(); });",
+            "<a id='l' target='_blank' href='https://www.sanvir.com/lesson'>lesson</a>")
+        self.platform.wait_beacon({"event": "lesson"}, timeout=30)
+        self.assertEqual(handed(app), [])
+        self.assertEqual(app.windows(), [win])
+
+    def test_outside_urls_go_to_the_handler_and_empty_open_goes_nowhere(self):
+        # window.open() asks for about:blank, which is not a web URL: refused and
+        # opened nowhere. The outside URL after it is the sentinel: once it has
+        # arrived, the earlier request has been decided too.
+        app, win = self.start_with(
+            "addEventListener('load', function () {"
+            " window.open();"
+            " window.open('https://youtube.com/watch?v=abc');"
+            " window.open('https://other.example/after'); });")
+        wait_for(lambda: len(handed(app)) >= 2, 20, what=lambda: f"two hand-offs; got {handed(app)}")
+        self.assertEqual(handed(app), ["https://youtube.com/watch?v=abc", "https://other.example/after"],
+                         "an in-window host asked for in a new window leaves too")
+        self.assertEqual(app.windows(), [win])
+        self.assertFalse([b for b in self.platform.beacons if b.get("event") == "lesson"])
+
+
+class SchemeTest(E2ETestCase):
+    """Only web, mail and telephone URLs ever reach the desktop; other schemes
+    are refused in the window and opened nowhere."""
+
+    def test_local_file_drive_and_foreign_schemes_reach_nothing(self):
+        self.platform.serve("/", platform_page("", """
+addEventListener('load', function () {
+  var targets = ['file:///etc/passwd', 'c:/windows/system32/calc.exe', 'ms-msdt:/id PCWDiagnostic',
+                 'search-ms:query=x', 'smb://host/share'];
+  var i = 0;
+  (function next() {
+    if (i < targets.length) { location.href = targets[i++]; setTimeout(next, 0); return; }
+    window.open('file:///etc/hosts');
+    window.open('c:/windows/system32/calc.exe');
+    location.href = 'mailto:teacher@sanvir.com?subject=%D8%B3%D8%A4%D8%A7%D9%84&body=hi';
+  })();
+});"""), host="sanvir.com")
+        app = self.launch()
+        win = app.wait_window()
+        wait_for(lambda: handed(app), 30, what="the mailto hand-off")
+        loaded = self.platform.wait_beacon({"event": "load"}, timeout=5)
+        seen = len(self.platform.beacons)
+        self.platform.wait_beacon(lambda b: b.get("me") == loaded["me"] and self.platform.beacons.index(b) >= seen,
+                                  timeout=10)
+        self.assertEqual(handed(app),
+                         ["mailto:teacher@sanvir.com?subject=%D8%B3%D8%A4%D8%A7%D9%84&body=hi"],
+                         "only the mailto link, with its query, reached the handler")
+        self.assertEqual(app.windows(), [win])
+
+    def test_tel_link_reaches_the_handler(self):
+        self.platform.serve("/", platform_page(
+            "<a id='t' href='tel:+966-11-555-0100'>call</a>",
+            "addEventListener('load', function () { document.getElementById('t').click(); });"),
+            host="sanvir.com")
+        app = self.launch()
+        wait_for(lambda: handed(app) == ["tel:+966-11-555-0100"], 30,
+                 what=lambda: f"the tel hand-off; got {handed(app)}")

@@ -70,7 +70,7 @@ void check_vtable_slots() {
       {"WebView::add_NewWindowRequested", slot_of(&ICoreWebView2::add_NewWindowRequested), 44},
       {"WebView::add_WebResourceRequested", slot_of(&ICoreWebView2::add_WebResourceRequested), 55},
       {"WebView::AddWebResourceRequestedFilter", slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57},
-      {"WebView_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 79},
+      {"WebView_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 75},
       {"WebView_13::get_Profile", slot_of(&ICoreWebView2_13::get_Profile), 105},
       {"Profile::put_PreferredColorScheme", slot_of(&ICoreWebView2Profile::put_PreferredColorScheme), 9},
       {"Settings::put_IsStatusBarEnabled", slot_of(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10},

@@ -188,8 +188,10 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   std::string target = uri ? uri : "";
 
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    self->new_window_->handle_new_window_text(target, {});
+    // Decided before the hook runs: ignoring the request afterwards would also
+    // cancel the load the hook may have started in this same view.
     webkit_policy_decision_ignore(decision);
+    self->new_window_->handle_new_window_text(target, {});
     return TRUE;
   }
 
@@ -199,8 +201,8 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   guint modifiers = webkit_navigation_action_get_modifiers(action);
   if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
       (button == 2 || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)))) {
-    self->new_window_->handle_new_window_text(target, {});
     webkit_policy_decision_ignore(decision);
+    self->new_window_->handle_new_window_text(target, {});
     return TRUE;
   }
 

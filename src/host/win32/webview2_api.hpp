@@ -220,7 +220,7 @@ struct ICoreWebView2_4 : ICoreWebView2_3 {
   SANVIR_WV2_SLOT(add_FrameCreated);
   SANVIR_WV2_SLOT(remove_FrameCreated);
   virtual HRESULT STDMETHODCALLTYPE add_DownloadStarting(ICoreWebView2DownloadStartingEventHandler* handler,
-                                                         EventRegistrationToken* token) = 0;  // 79
+                                                         EventRegistrationToken* token) = 0;  // 75
   SANVIR_WV2_SLOT(remove_DownloadStarting);
 };
 // ICoreWebView2_5 {BEDB11B8-D63C-11EB-B8BC-0242AC130003} [MS][TL]

@@ -9,7 +9,6 @@ answered 204 and their bodies are available as beacons.
 """
 import html
 import json
-import socket
 import ssl
 import threading
 import time

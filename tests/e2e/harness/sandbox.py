@@ -11,9 +11,11 @@ import atexit
 import ctypes
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 from .pki import make_test_pki
 
@@ -63,6 +65,31 @@ def _become_subreaper():
     PR_SET_CHILD_SUBREAPER = 36
     libc = ctypes.CDLL(None, use_errno=True)
     libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
+
+
+def _end_everything_on_signal():
+    # A runner's timeout (or ^C) must not leave X servers and engines running:
+    # every process the harness started is in its tree (it is their subreaper).
+    from .procs import descendants
+
+    def handler(signum, frame):
+        tree = descendants(os.getpid(), include_self=False)
+        for sig, grace in ((signal.SIGTERM, 2.0), (signal.SIGKILL, 0)):
+            for p in tree:
+                try:
+                    os.kill(p, sig)
+                except ProcessLookupError:
+                    pass
+            deadline = time.monotonic() + grace
+            while time.monotonic() < deadline and descendants(os.getpid(), include_self=False):
+                time.sleep(0.05)
+            tree = descendants(os.getpid(), include_self=False)
+        if _current is not None and os.environ.get("SANVIR_E2E_KEEP") != "1":
+            shutil.rmtree(_current.workdir, ignore_errors=True)
+        os._exit(128 + signum)
+
+    for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(sig, handler)
 
 
 def enter_sandbox(keep=False):
@@ -119,4 +146,5 @@ def enter_sandbox(keep=False):
 
     _become_subreaper()
     _current = Sandbox(workdir, pki)
+    _end_everything_on_signal()
     return _current

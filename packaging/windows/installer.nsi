@@ -1,0 +1,122 @@
+; Per-user installer for Sanvir on Windows.
+;
+; Installs sanvir.exe under %LOCALAPPDATA%\Programs\Sanvir without administrator rights,
+; adds a Start-menu shortcut and registers the uninstaller in the user's Apps list
+; (HKCU). The uninstaller removes exactly what was installed; the web profile in
+; %LOCALAPPDATA%\com.sanvir.desktop is the user's data and stays.
+;
+; Built by scripts/package:
+;   makensis -DIDENTITY=<build>/packaging/identity.nsh -DAPP_EXE=<path>\sanvir.exe
+;            -DAPP_ICON=<icons>/icon.ico -DOUTFILE=<dist>/sanvir-desktop-1.0.1-setup.exe
+;            packaging/windows/installer.nsi
+; Paths must be absolute: makensis works in this file's folder.
+
+; A 64-bit installer for a 64-bit program: Windows refuses it where the program could
+; not run either.
+Unicode true
+Target amd64-unicode
+
+!macro RequireDefine NAME
+  !ifndef ${NAME}
+    !error "${NAME} is not defined: see the head of this file for the makensis command"
+  !endif
+!macroend
+!insertmacro RequireDefine IDENTITY
+!insertmacro RequireDefine APP_EXE
+!insertmacro RequireDefine APP_ICON
+!insertmacro RequireDefine OUTFILE
+!include "${IDENTITY}"
+
+!include "MUI2.nsh"
+!include "LogicLib.nsh"
+!include "FileFunc.nsh"
+
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT_ID}"
+!define EXE_NAME "sanvir.exe"
+!define UNINSTALLER_NAME "uninstall.exe"
+!define SHORTCUT_NAME "${PRODUCT_NAME}.lnk"
+
+Name "${PRODUCT_NAME}"
+OutFile "${OUTFILE}"
+RequestExecutionLevel user
+InstallDir "$LOCALAPPDATA\Programs\${PRODUCT_NAME}"
+InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
+SetCompressor /SOLID lzma
+ManifestSupportedOS all
+ManifestDPIAware true
+ShowInstDetails nevershow
+ShowUninstDetails nevershow
+BrandingText "${PRODUCT_NAME} ${PRODUCT_VERSION}"
+
+VIProductVersion "${PRODUCT_VERSION}.0"
+VIFileVersion "${PRODUCT_VERSION}.0"
+VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT_NAME}"
+VIAddVersionKey /LANG=0 "ProductVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=0 "CompanyName" "${PRODUCT_PUBLISHER}"
+VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT_NAME} Setup"
+VIAddVersionKey /LANG=0 "FileVersion" "${PRODUCT_VERSION}"
+VIAddVersionKey /LANG=0 "LegalCopyright" "${PRODUCT_PUBLISHER}"
+
+!define MUI_ICON "${APP_ICON}"
+!define MUI_UNICON "${APP_ICON}"
+!define MUI_ABORTWARNING
+!define MUI_FINISHPAGE_RUN "$INSTDIR\${EXE_NAME}"
+
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_INSTFILES
+!insertmacro MUI_PAGE_FINISH
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+; The first language is the fallback; otherwise the user's display language picks.
+!insertmacro MUI_LANGUAGE "English"
+!insertmacro MUI_LANGUAGE "Arabic"
+
+Function .onInit
+  SetShellVarContext current
+FunctionEnd
+
+Function un.onInit
+  SetShellVarContext current
+FunctionEnd
+
+Section "Install"
+  SetShellVarContext current
+  SetOutPath "$INSTDIR"
+  SetOverwrite on
+  AllowSkipFiles off
+  File "/oname=${EXE_NAME}" "${APP_EXE}"
+  WriteUninstaller "$INSTDIR\${UNINSTALLER_NAME}"
+
+  ; The shortcut takes the exe's own icon (its icon group is the application icon).
+  CreateShortCut "$SMPROGRAMS\${SHORTCUT_NAME}" "$INSTDIR\${EXE_NAME}" "" "$INSTDIR\${EXE_NAME}" 0 \
+    SW_SHOWNORMAL "" "${PRODUCT_NAME}"
+
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "VersionMajor" ${PRODUCT_VERSION_MAJOR}
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "VersionMinor" ${PRODUCT_VERSION_MINOR}
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PRODUCT_PUBLISHER}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "URLInfoAbout" "${PRODUCT_HOMEPAGE}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${EXE_NAME},0"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\${UNINSTALLER_NAME}"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\${UNINSTALLER_NAME}" /S'
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+  ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
+  IntFmt $0 "0x%08X" $0
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" "$0"
+SectionEnd
+
+; Only the files this installer wrote are deleted, one by one, and the folder only
+; if that leaves it empty: the user may have chosen a folder holding other things.
+Section "Uninstall"
+  SetShellVarContext current
+  Delete "$SMPROGRAMS\${SHORTCUT_NAME}"
+  Delete "$INSTDIR\${EXE_NAME}"
+  Delete "$INSTDIR\${UNINSTALLER_NAME}"
+  RMDir "$INSTDIR"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+SectionEnd
