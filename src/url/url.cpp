@@ -21,23 +21,14 @@ namespace {
 enum class Scheme : std::uint8_t { Other, Http, Https, Ws, Wss, Ftp, File };
 
 Scheme classify(std::string_view s) {
+  auto is = [s](std::string_view name) { return std::memcmp(s.data(), name.data(), name.size()) == 0; };
   switch (s.size()) {
-    case 2:
-      if (s == "ws") return Scheme::Ws;
-      break;
-    case 3:
-      if (s == "wss") return Scheme::Wss;
-      if (s == "ftp") return Scheme::Ftp;
-      break;
-    case 4:
-      if (s == "http") return Scheme::Http;
-      if (s == "file") return Scheme::File;
-      break;
-    case 5:
-      if (s == "https") return Scheme::Https;
-      break;
+    case 2: return is("ws") ? Scheme::Ws : Scheme::Other;
+    case 3: return is("wss") ? Scheme::Wss : is("ftp") ? Scheme::Ftp : Scheme::Other;
+    case 4: return is("http") ? Scheme::Http : is("file") ? Scheme::File : Scheme::Other;
+    case 5: return is("https") ? Scheme::Https : Scheme::Other;
+    default: return Scheme::Other;
   }
-  return Scheme::Other;
 }
 
 int default_port(Scheme s) {
@@ -321,7 +312,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         while (q < e && kSchemeChars[static_cast<unsigned char>(*q)]) ++q;
         if (q == e || *q != ':') break;
         const std::size_t n = static_cast<std::size_t>(q - p);
-        h.assign(p, n);
+        h.append(p, n);  // h is empty here
         for (char* d = h.data(); d != h.data() + n; ++d) *d = lower(*d);
         r.scheme_end_ = at();
         kind = classify(h);
