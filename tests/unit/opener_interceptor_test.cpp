@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -76,7 +77,10 @@ json run_in_node(const std::string& protocol, const std::string& hostname, const
   (void)protocol, (void)hostname, (void)origin, (void)cases;
   return nullptr;
 #else
-  const std::string path = ::testing::TempDir() + "sanvir_interceptor_case.js";
+  // ctest runs each case as its own process, several at once: one file per run.
+  const std::string path = ::testing::TempDir() + "sanvir_interceptor_" +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                           std::to_string(std::random_device{}()) + ".js";
   {
     std::ofstream js(path);
     js << "var ORIGIN = " << json{{"protocol", protocol}, {"hostname", hostname}}.dump() << ";\n"
@@ -89,6 +93,7 @@ json run_in_node(const std::string& protocol, const std::string& hostname, const
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
     pclose(p);
   }
+  std::remove(path.c_str());
   json parsed = json::parse(output, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << output;
   return parsed;
