@@ -2,12 +2,18 @@
 // yardstick in the same run (absolute times drift on shared machines; the
 // ratio is the figure to read). One benchmark iteration parses every line.
 //
-//   url_bench [--corpus FILE] [google benchmark flags]
+// After the Google Benchmark runs (all passes of one parser, then all of the
+// other), the two parsers also take turns pass by pass, so that a slow spell
+// of the machine hits both alike; the closing ratios come from those turns.
+//
+//   url_bench [--corpus FILE] [--rounds N] [google benchmark flags]
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -60,36 +66,87 @@ void set_counters(benchmark::State& state, std::size_t accepted) {
   state.counters["accepted"] = static_cast<double>(accepted);
 }
 
-void BM_sanvir_url(benchmark::State& state) {
+// One pass of each parser over the whole corpus; the count of accepted URLs.
+std::size_t sanvir_pass() {
   std::size_t accepted = 0;
-  for (auto _ : state) {
-    accepted = 0;
-    for (const std::string& line : corpus().lines) {
-      auto url = sanvir::url::Url::parse(line);
-      accepted += url.has_value();
-      benchmark::DoNotOptimize(url);
+  for (const std::string& line : corpus().lines) {
+    auto url = sanvir::url::Url::parse(line);
+    accepted += url.has_value();
+    benchmark::DoNotOptimize(url);
+  }
+  return accepted;
+}
+
+std::size_t curl_pass(CURLU* h) {
+  std::size_t accepted = 0;
+  for (const std::string& line : corpus().lines) {
+    if (curl_url_set(h, CURLUPART_URL, line.c_str(), 0) != CURLUE_OK) continue;
+    char* out = nullptr;
+    if (curl_url_get(h, CURLUPART_URL, &out, 0) == CURLUE_OK) {
+      ++accepted;
+      benchmark::DoNotOptimize(out);
+      curl_free(out);
     }
   }
+  return accepted;
+}
+
+void BM_sanvir_url(benchmark::State& state) {
+  std::size_t accepted = 0;
+  for (auto _ : state) accepted = sanvir_pass();
   set_counters(state, accepted);
 }
 
 void BM_libcurl(benchmark::State& state) {
   CURLU* h = curl_url();
   std::size_t accepted = 0;
-  for (auto _ : state) {
-    accepted = 0;
-    for (const std::string& line : corpus().lines) {
-      if (curl_url_set(h, CURLUPART_URL, line.c_str(), 0) != CURLUE_OK) continue;
-      char* out = nullptr;
-      if (curl_url_get(h, CURLUPART_URL, &out, 0) == CURLUE_OK) {
-        ++accepted;
-        benchmark::DoNotOptimize(out);
-        curl_free(out);
-      }
+  for (auto _ : state) accepted = curl_pass(h);
+  curl_url_cleanup(h);
+  set_counters(state, accepted);
+}
+
+double median_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t m = v.size() / 2;
+  return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Rounds of one pass of each parser, the order swapped every round; the best
+// and the median seconds per pass of each.
+void interleaved(int rounds) {
+  using clock = std::chrono::steady_clock;
+  CURLU* h = curl_url();
+  std::vector<double> ours, curls;
+  auto time = [](auto&& pass) {
+    const auto t0 = clock::now();
+    pass();
+    return std::chrono::duration<double>(clock::now() - t0).count();
+  };
+  sanvir_pass();  // warm both before the first timed round
+  curl_pass(h);
+  for (int r = 0; r < rounds; ++r) {
+    if (r % 2 == 0) {
+      ours.push_back(time(sanvir_pass));
+      curls.push_back(time([h] { curl_pass(h); }));
+    } else {
+      curls.push_back(time([h] { curl_pass(h); }));
+      ours.push_back(time(sanvir_pass));
     }
   }
   curl_url_cleanup(h);
-  set_counters(state, accepted);
+
+  const Corpus& c = corpus();
+  const double n = static_cast<double>(c.lines.size()), mb = static_cast<double>(c.bytes) / 1e6;
+  const double ours_best = *std::min_element(ours.begin(), ours.end()), ours_med = median_of(ours);
+  const double curl_best = *std::min_element(curls.begin(), curls.end()), curl_med = median_of(curls);
+  std::printf("\nInterleaved: %d rounds of one pass each, order swapped every round\n", rounds);
+  std::printf("%-12s %12s %12s %10s %10s\n", "parser", "best ns/URL", "median", "best MB/s", "median");
+  std::printf("%-12s %12.1f %12.1f %10.1f %10.1f\n", "libcurl", curl_best / n * 1e9, curl_med / n * 1e9,
+              mb / curl_best, mb / curl_med);
+  std::printf("%-12s %12.1f %12.1f %10.1f %10.1f\n", "sanvir_url", ours_best / n * 1e9, ours_med / n * 1e9,
+              mb / ours_best, mb / ours_med);
+  std::printf("libcurl time / sanvir_url time: best %.1fx, median %.1fx\n", curl_best / ours_best,
+              curl_med / ours_med);
 }
 
 double best_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -119,9 +176,10 @@ class SummaryReporter : public benchmark::ConsoleReporter {
       std::printf("%-12s %12.1f %12.1f %10.1f %10.1f\n", name.c_str(), best / n * 1e9, median / n * 1e9,
                   mb / best, mb / median);
     }
-    if (best_.count("sanvir_url") && best_.count("libcurl"))
-      std::printf("libcurl time / sanvir_url time, best of passes: %.1fx\n",
-                  best_.at("libcurl") / best_.at("sanvir_url"));
+    if (best_.count("sanvir_url") && best_.count("libcurl") && median_.count("sanvir_url") &&
+        median_.count("libcurl"))
+      std::printf("libcurl time / sanvir_url time: best %.1fx, median %.1fx (separate runs)\n",
+                  best_.at("libcurl") / best_.at("sanvir_url"), median_.at("libcurl") / median_.at("sanvir_url"));
   }
 
  private:
@@ -132,12 +190,19 @@ class SummaryReporter : public benchmark::ConsoleReporter {
 
 int main(int argc, char** argv) {
   std::string path = std::string(SANVIR_SHARED_DIR) + "/corpus/kasztp.txt";
+  int rounds = 15;
+  bool repetitions_given = false;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--corpus") == 0 && i + 1 < argc) {
       path = argv[++i];
       continue;
     }
+    if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
+      continue;
+    }
+    repetitions_given = repetitions_given || std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0;
     args.push_back(argv[i]);
   }
   if (!load_corpus(path)) {
@@ -146,13 +211,16 @@ int main(int argc, char** argv) {
   }
   curl_global_init(CURL_GLOBAL_DEFAULT);
   for (auto* b : {benchmark::RegisterBenchmark("BM_sanvir_url", BM_sanvir_url),
-                  benchmark::RegisterBenchmark("BM_libcurl", BM_libcurl)})
-    b->Repetitions(9)->Unit(benchmark::kMillisecond)->ComputeStatistics("best", best_of);
+                  benchmark::RegisterBenchmark("BM_libcurl", BM_libcurl)}) {
+    if (!repetitions_given) b->Repetitions(9);
+    b->Unit(benchmark::kMillisecond)->ComputeStatistics("best", best_of);
+  }
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   SummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   reporter.summary();
+  interleaved(rounds);
   benchmark::Shutdown();
   curl_global_cleanup();
   return 0;

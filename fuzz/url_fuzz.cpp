@@ -3,7 +3,8 @@
 //
 // Besides not crashing, every URL that parses must serialise to text that
 // parses back to the very same serialisation, and its getters must agree with
-// that serialisation.
+// that serialisation. The parser's shortcut for common URLs must give the
+// record its state machine gives.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "url/shortcut.hpp"
 #include "url/url.hpp"
 
 using sanvir::url::Url;
@@ -39,6 +41,23 @@ void check(const Url& url) {
   (void)url.port();
 }
 
+// Both ways of parsing agree on success and on every getter.
+void compare(std::string_view input, const Url* base) {
+  const auto a = Url::parse(input, base);
+  const auto b = sanvir::url::detail::parse_by_state_machine(input, base);
+  if (a.has_value() != b.has_value()) fail("shortcut and state machine disagree on failure", input, a ? a->href() : b->href());
+  if (!a) return;
+  const std::string_view pairs[][2] = {
+      {a->href(), b->href()},         {a->protocol(), b->protocol()}, {a->username(), b->username()},
+      {a->password(), b->password()}, {a->host(), b->host()},         {a->hostname(), b->hostname()},
+      {a->port(), b->port()},         {a->pathname(), b->pathname()}, {a->search(), b->search()},
+      {a->hash(), b->hash()}};
+  for (const auto& p : pairs)
+    if (p[0] != p[1]) fail("shortcut and state machine disagree", p[0], p[1]);
+  if (a->host_kind() != b->host_kind() || a->has_opaque_path() != b->has_opaque_path())
+    fail("shortcut and state machine disagree on the host kind or path", a->href(), b->href());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -46,10 +65,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t nul = all.find('\0');
   const std::string_view input = all.substr(0, nul);
   if (const auto url = Url::parse(input)) check(*url);
+  compare(input, nullptr);
   if (nul != std::string_view::npos) {
     if (const auto base = Url::parse(all.substr(nul + 1))) {
       check(*base);
       if (const auto url = Url::parse(input, &*base)) check(*url);
+      compare(input, &*base);
     }
   }
   return 0;

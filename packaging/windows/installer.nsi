@@ -73,6 +73,30 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PRODUCT_PUBLISHER}"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "Arabic"
 
+LangString AppRunning ${LANG_ENGLISH} "${PRODUCT_NAME} is running. Close its window, then choose Retry."
+LangString AppRunning ${LANG_ARABIC} "${PRODUCT_NAME} يعمل الآن. أغلق نافذته ثم اختر إعادة المحاولة."
+
+; A running exe cannot be replaced or deleted; finding that out half way would leave
+; a broken install or an uninstall that forgot its files. Windows refuses to open a
+; running program's file for writing, which is the test. Silent runs give up (status 2).
+!macro DefineEnsureClosed PREFIX
+Function ${PREFIX}EnsureClosed
+  retry:
+    IfFileExists "$INSTDIR\${EXE_NAME}" 0 closed
+    ClearErrors
+    FileOpen $0 "$INSTDIR\${EXE_NAME}" a
+    IfErrors running
+    FileClose $0
+    Goto closed
+  running:
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(AppRunning)" /SD IDCANCEL IDRETRY retry
+    Abort
+  closed:
+FunctionEnd
+!macroend
+!insertmacro DefineEnsureClosed ""
+!insertmacro DefineEnsureClosed "un."
+
 Function .onInit
   SetShellVarContext current
 FunctionEnd
@@ -83,6 +107,7 @@ FunctionEnd
 
 Section "Install"
   SetShellVarContext current
+  Call EnsureClosed
   SetOutPath "$INSTDIR"
   SetOverwrite on
   AllowSkipFiles off
@@ -114,6 +139,7 @@ SectionEnd
 ; if that leaves it empty: the user may have chosen a folder holding other things.
 Section "Uninstall"
   SetShellVarContext current
+  Call un.EnsureClosed
   Delete "$SMPROGRAMS\${SHORTCUT_NAME}"
   Delete "$INSTDIR\${EXE_NAME}"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"

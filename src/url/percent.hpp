@@ -12,19 +12,25 @@ namespace sanvir::url::detail {
 
 using ByteSet = std::array<bool, 256>;
 
-constexpr ByteSet make_set(std::string_view extra, const ByteSet* base = nullptr) {
-  ByteSet s{};
-  for (int c = 0; c < 256; ++c) s[c] = base ? (*base)[c] : (c < 0x20 || c > 0x7E);
+// Each set is a larger set plus some bytes. The base is taken by value: a
+// pointer to another constant would be compared against null inside the
+// constant evaluation, which sanitizer builds reject.
+constexpr ByteSet with(ByteSet s, std::string_view extra) {
   for (char c : extra) s[static_cast<unsigned char>(c)] = true;
   return s;
 }
+constexpr ByteSet make_c0_control_set() {
+  ByteSet s{};
+  for (int c = 0; c < 256; ++c) s[c] = c < 0x20 || c > 0x7E;
+  return s;
+}
 
-inline constexpr ByteSet kC0ControlSet = make_set("");
-inline constexpr ByteSet kFragmentSet = make_set(" \"<>`", &kC0ControlSet);
-inline constexpr ByteSet kQuerySet = make_set(" \"#<>", &kC0ControlSet);
-inline constexpr ByteSet kSpecialQuerySet = make_set("'", &kQuerySet);
-inline constexpr ByteSet kPathSet = make_set("?^`{}", &kQuerySet);
-inline constexpr ByteSet kUserinfoSet = make_set("/:;=@[\\]|", &kPathSet);
+inline constexpr ByteSet kC0ControlSet = make_c0_control_set();
+inline constexpr ByteSet kFragmentSet = with(kC0ControlSet, " \"<>`");
+inline constexpr ByteSet kQuerySet = with(kC0ControlSet, " \"#<>");
+inline constexpr ByteSet kSpecialQuerySet = with(kQuerySet, "'");
+inline constexpr ByteSet kPathSet = with(kQuerySet, "?^`{}");
+inline constexpr ByteSet kUserinfoSet = with(kPathSet, "/:;=@[\\]|");
 
 // The first byte of [p, e) in stops, or e. Four bytes are tested per step,
 // which keeps the loop's branches few on long runs of ordinary characters.

@@ -10,6 +10,8 @@
 
 #include "url/host.hpp"
 #include "url/percent.hpp"
+#include "url/scan.hpp"
+#include "url/shortcut.hpp"
 #include "url/utf8.hpp"
 
 namespace sanvir::url {
@@ -63,10 +65,8 @@ constexpr ByteSet kSchemeChars = make_scheme_chars();
 
 // Bytes that end a bulk scan: the delimiters of the current state (with "\\"
 // only for special schemes), plus whatever else that state must look at.
-constexpr ByteSet make_stops(std::string_view chars, bool special, const ByteSet* also = nullptr) {
-  ByteSet s{};
-  for (int c = 0; c < 256; ++c) s[c] = also ? (*also)[c] : false;
-  for (char c : chars) s[static_cast<unsigned char>(c)] = true;
+constexpr ByteSet make_stops(std::string_view chars, bool special, ByteSet also = {}) {
+  ByteSet s = with(also, chars);
   if (special) s['\\'] = true;
   return s;
 }
@@ -82,8 +82,8 @@ constexpr std::array<std::uint8_t, 256> make_authority_classes() {
 }
 constexpr std::array<std::uint8_t, 256> kAuthorityClasses = make_authority_classes();
 constexpr ByteSet kHostStops[2] = {make_stops("/?#:[", false), make_stops("/?#:[", true)};
-constexpr ByteSet kPathStops[2] = {make_stops("/?#", false, &kPathSet), make_stops("/?#", true, &kPathSet)};
-constexpr ByteSet kQueryStops[2] = {make_stops("#", false, &kQuerySet), make_stops("#", false, &kSpecialQuerySet)};
+constexpr ByteSet kPathStops[2] = {make_stops("/?#", false, kPathSet), make_stops("/?#", true, kPathSet)};
+constexpr ByteSet kQueryStops[2] = {make_stops("#", false, kQuerySet), make_stops("#", false, kSpecialQuerySet)};
 
 // Scans 8 bytes at a time for anything the clean-up step has to handle.
 struct InputTraits {
@@ -263,12 +263,145 @@ struct UrlBuilder {
     return std::move(r);
   }
 
+  bool try_fast(std::string_view input);
   std::optional<Url> run(std::string_view input, const Url* base);
   static std::optional<Url> parse(std::string_view input, const Url* base) {
+    UrlBuilder b;
+    if (b.try_fast(input)) return std::move(b.r);
+    return b.run(input, base);
+  }
+  static std::optional<Url> parse_slowly(std::string_view input, const Url* base) {
     UrlBuilder b;
     return b.run(input, base);
   }
 };
+
+namespace {
+// A path segment in [p, e) that the path state would resolve away.
+bool has_dot_segment(const char* p, const char* e) {
+  while (p < e) {
+    ++p;  // the "/"
+    const char* q = p;
+    while (q < e && *q != '/') ++q;
+    const std::string_view seg(p, static_cast<std::size_t>(q - p));
+    if (seg.size() <= 6 && (is_single_dot(seg) || is_double_dot(seg))) return true;
+    p = q;
+  }
+  return false;
+}
+}  // namespace
+
+// The common shape, "scheme://host[:port][/path][?query][#fragment]" with a
+// special scheme other than file, a plain ASCII name for a host, nothing to
+// percent-encode and no dot segment, serialises as the input itself with the
+// scheme and host lower-cased, a default or empty port dropped and "/" for an
+// empty path. Whatever else the input holds is left to the state machine
+// (false, with the builder untouched), which also decides every failure.
+bool UrlBuilder::try_fast(std::string_view input) {
+  const char* const b = input.data();
+  const char* const e = b + input.size();
+  // "ws://a" is the shortest candidate; anything to strip, remove or
+  // encode anywhere rules the input out.
+  if (input.size() < 6 || !all_plain_bytes(b, e)) return false;
+
+  // The special schemes are two to five letters; |0x20 lower-cases a
+  // letter and turns no other byte into one.
+  char name[5];
+  std::size_t n = 0;
+  while (n < 5 && b[n] != ':') {
+    name[n] = static_cast<char>(b[n] | 0x20);
+    ++n;
+  }
+  if (b[n] != ':') return false;
+  const Scheme k = classify(std::string_view(name, n));
+  if (k == Scheme::Other || k == Scheme::File) return false;
+  if (input.size() < n + 4 || b[n + 1] != '/' || b[n + 2] != '/' || b[n + 3] == '/') return false;
+  const char* const hb = b + n + 3;
+
+  const HostScan hs = scan_host(hb, b, e);
+  const char* const he = hs.end;
+  if (he == hb || hs.other) return false;
+  // A name ending in a number is an IPv4 address (or a failure).
+  {
+    const char* le = he[-1] == '.' ? he - 1 : he;
+    const char* ls = le;
+    while (ls > hb && ls[-1] != '.') --ls;
+    if (ls < le && is_digit(*ls)) return false;
+  }
+
+  const char* q = he;
+  std::int32_t port = -1;
+  bool drop = false;  // ":" and the port's digits are not serialised
+  if (q < e && *q == ':') {
+    const char* const digits = ++q;
+    std::uint32_t v = 0;
+    while (q < e && is_digit(*q)) {
+      v = v * 10 + static_cast<std::uint32_t>(*q - '0');
+      if (v > 65535) return false;
+      ++q;
+    }
+    if (q < e && *q != '/' && *q != '?' && *q != '#') return false;
+    if (q == digits || static_cast<int>(v) == default_port(k)) {
+      drop = true;
+    } else {
+      if (*digits == '0') return false;  // leading zeros are not serialised
+      port = static_cast<std::int32_t>(v);
+    }
+  }
+  const char* const port_end = q;
+
+  const bool add_slash = q == e || *q != '/';
+  const char* path_end = q;
+  if (!add_slash) {
+    const PathScan ps = scan_path(q, b, e);
+    if (ps.suspect && has_dot_segment(q, ps.end)) return false;
+    path_end = ps.end;
+  }
+  const char* query = nullptr;
+  const char* fragment = nullptr;
+  if (path_end < e) {
+    if (*path_end == '?') {
+      query = path_end;
+      fragment = static_cast<const char*>(std::memchr(query + 1, '#', static_cast<std::size_t>(e - query - 1)));
+    } else {
+      fragment = path_end;
+    }
+  }
+
+  // Input offsets from port_end on move by what was dropped and added.
+  const std::size_t dropped = drop ? static_cast<std::size_t>(port_end - he) : 0;
+  const std::size_t added = add_slash ? 1 : 0;
+  if (!dropped && !added) {
+    h = std::string(b, input.size());  // leaner than assign() into the empty string
+  } else {
+    h.reserve(input.size() - dropped + added);
+    h.append(b, static_cast<std::size_t>(port_end - b) - dropped);
+    if (add_slash) h.push_back('/');
+    h.append(port_end, static_cast<std::size_t>(e - port_end));
+  }
+  char* const out = h.data();
+  for (std::size_t i = 0; i < n; ++i) out[i] = name[i];
+  const std::size_t host_begin = n + 3, host_end = static_cast<std::size_t>(he - b);
+  if (hs.upper)
+    for (std::size_t i = host_begin; i < host_end; ++i) out[i] = lower(out[i]);
+
+  auto moved = [&](const char* at) {
+    return static_cast<std::uint32_t>(static_cast<std::size_t>(at - b) - dropped + added);
+  };
+  r.scheme_end_ = static_cast<std::uint32_t>(n);
+  r.user_begin_ = r.user_end_ = r.pass_begin_ = r.pass_end_ = r.host_begin_ =
+      static_cast<std::uint32_t>(host_begin);
+  r.host_end_ = static_cast<std::uint32_t>(host_end);
+  r.path_begin_ = static_cast<std::uint32_t>(static_cast<std::size_t>(port_end - b) - dropped);
+  r.path_end_ = moved(path_end);
+  r.query_begin_ = query ? moved(query) : Url::npos;
+  r.fragment_begin_ = fragment ? moved(fragment) : Url::npos;
+  r.port_ = port;
+  r.host_kind_ = HostKind::Domain;
+  r.opaque_path_ = false;
+  kind = k;
+  return true;
+}
 
 std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
   thread_local std::string cleaned, scratch;
@@ -729,6 +862,10 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
 
 std::optional<Url> Url::parse(std::string_view input, const Url* base) {
   return UrlBuilder::parse(input, base);
+}
+
+std::optional<Url> detail::parse_by_state_machine(std::string_view input, const Url* base) {
+  return UrlBuilder::parse_slowly(input, base);
 }
 
 std::string_view Url::href() const { return href_; }

@@ -4,7 +4,7 @@ data folder that cannot be made, and the language the requests carry."""
 import os
 import subprocess
 
-from harness import E2ETestCase, Response, holds_for, page, wait_for
+from harness import App, E2ETestCase, Response, page, wait_for
 
 IDENTIFIER = "com.sanvir.desktop"
 COOKIE = "sanvir_session=persisted-7f3a"
@@ -97,3 +97,34 @@ class LanguageTest(E2ETestCase):
     def test_c_locale_sends_english_not_c(self):
         value = self.first_accept_language("C.UTF-8")
         self.assertTrue(value.lower().startswith("en-us"), f"Accept-Language: {value!r}")
+
+
+COLOUR_SCHEME_PAGE = page("", """
+addEventListener('load', function () {
+  report({event: 'scheme', dark: matchMedia('(prefers-color-scheme: dark)').matches,
+          light: matchMedia('(prefers-color-scheme: light)').matches});
+});""")
+
+
+class ColourSchemeTest(E2ETestCase):
+    """The desktop's preference is read from GSettings; a key file backend lets
+    each run have its own."""
+    window_manager = False
+
+    def scheme_with(self, preference):
+        self.platform.serve("/", COLOUR_SCHEME_PAGE, host="sanvir.com")
+        app = App(self.binary, os.path.join(self.rundir, "run0"), self.x)   # only for its folders
+        settings = os.path.join(app.config_home, "glib-2.0", "settings")
+        os.makedirs(settings, exist_ok=True)
+        with open(os.path.join(settings, "keyfile"), "w") as f:
+            f.write(f"[org/gnome/desktop/interface]\ncolor-scheme='{preference}'\n")
+        self.launch(extra_env={"GSETTINGS_BACKEND": "keyfile"})
+        return self.platform.wait_beacon({"event": "scheme"}, timeout=30)
+
+    def test_dark_desktop_gives_dark_pages(self):
+        scheme = self.scheme_with("prefer-dark")
+        self.assertEqual((scheme["dark"], scheme["light"]), (True, False))
+
+    def test_light_desktop_gives_light_pages(self):
+        scheme = self.scheme_with("default")
+        self.assertEqual((scheme["dark"], scheme["light"]), (False, True))

@@ -63,6 +63,7 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
     return std::filesystem::exists(std::filesystem::path(folder) / n);
   });
   webkit_download_set_allow_overwrite(download, FALSE);
+  // This API takes a file system path (not a URI) for the destination.
   std::string path = (std::filesystem::path(folder) / name).string();
   webkit_download_set_destination(download, path.c_str());
   return TRUE;
@@ -178,7 +179,17 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                "media-playback-requires-user-gesture", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
                nullptr);
+  // Media starts with its sound on, without a gesture; the engine's default would
+  // only let it start muted.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+  // Left as the engine has them, because they already give what the user should
+  // meet: Ctrl+wheel and the zoom keys do not zoom (WebKitGTK binds neither), there
+  // is no hover bubble (the engine draws none; mouse-target-changed goes unheard),
+  // the context menu is the engine's and shows no inspect item without developer
+  // extras, permission requests and clipboard reads get the engine's default answer
+  // (no handler here), and dropped files go to the page, whose drop handlers and
+  // file inputs receive them as in a browser. A touch-screen pinch is the engine's
+  // own gesture and has no setting in this API.
 
   if (desktop_prefers_dark())
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);

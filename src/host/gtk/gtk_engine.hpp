@@ -37,8 +37,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
 // A find bar under the web view, driven by the engine's find controller.
 GtkWidget* make_find_bar(WebKitWebView* view, GtkWidget** entry_out);
 
-// Ctrl+F, Ctrl+P, F5/Ctrl+R, Alt+Left/Right; zoom keys and the inspector keys are
-// swallowed. Returns TRUE when the key was taken.
+// Ctrl+F, Ctrl+P, F5/Ctrl+R, Alt+Left/Right. Every other key goes on to the page:
+// WebKitGTK binds no zoom keys and, without developer extras, no inspector keys, so
+// Ctrl+plus/minus/0, F12 and Ctrl+Shift+I reach the page and do nothing else.
+// Returns TRUE when the key was taken.
 gboolean handle_engine_key(WebKitWebView* view, GtkWidget* find_bar, GtkWidget* find_entry, GdkEventKey* event);
 
 }  // namespace sanvir
