@@ -1,6 +1,7 @@
 #include "url/host.hpp"
 
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -73,12 +74,15 @@ bool parse_ipv4(std::string_view s, std::uint32_t& address) {
   return true;
 }
 
+// Appends the dotted-decimal form; at most 15 characters, built on the stack.
 void serialise_ipv4(std::uint32_t a, std::string& out) {
-  out.clear();
+  char text[16];
+  char* p = text;
   for (int i = 3; i >= 0; --i) {
-    out += std::to_string((a >> (8 * i)) & 0xFF);
-    if (i) out.push_back('.');
+    p = std::to_chars(p, text + sizeof text, (a >> (8 * i)) & 0xFF).ptr;
+    if (i) *p++ = '.';
   }
+  out.append(text, static_cast<std::size_t>(p - text));
 }
 
 bool parse_ipv6(std::string_view in, std::array<std::uint16_t, 8>& address) {
@@ -160,6 +164,7 @@ bool parse_ipv6(std::string_view in, std::array<std::uint16_t, 8>& address) {
   return true;
 }
 
+// Appends the bracketed, compressed form.
 void serialise_ipv6(const std::array<std::uint16_t, 8>& a, std::string& out) {
   // The first longest run of two or more zero pieces is written as "::".
   int compress = -1, best = 1;
@@ -177,7 +182,7 @@ void serialise_ipv6(const std::array<std::uint16_t, 8>& a, std::string& out) {
     i = j;
   }
   static constexpr char kHex[] = "0123456789abcdef";
-  out.assign(1, '[');
+  out.push_back('[');
   for (int i = 0; i < 8; ++i) {
     if (i == compress) {
       out += i == 0 ? "::" : ":";
@@ -198,10 +203,10 @@ void serialise_ipv6(const std::array<std::uint16_t, 8>& a, std::string& out) {
   out.push_back(']');
 }
 
+// Appends the escaped host.
 bool parse_opaque_host(std::string_view in, std::string& out) {
   for (char c : in)
     if (kForbiddenHost[static_cast<unsigned char>(c)]) return false;
-  out.clear();
   append_encoded(out, in.data(), in.data() + in.size(), kC0ControlSet);
   return true;
 }
@@ -213,10 +218,8 @@ bool finish_domain(std::string& out, std::size_t start, HostKind& kind) {
   if (ends_in_a_number(domain)) {
     std::uint32_t a;
     if (!parse_ipv4(domain, a)) return false;
-    thread_local std::string work;
-    serialise_ipv4(a, work);
     out.resize(start);
-    out.append(work);
+    serialise_ipv4(a, out);
     kind = HostKind::IPv4;
     return true;
   }
@@ -229,19 +232,16 @@ bool finish_domain(std::string& out, std::size_t start, HostKind& kind) {
 
 bool parse_host(std::string_view input, bool special, std::string& out, HostKind& kind) {
   const std::size_t start = out.size();
-  thread_local std::string work;
   if (!input.empty() && input.front() == '[') {
     if (input.size() < 2 || input.back() != ']') return false;
     std::array<std::uint16_t, 8> a;
     if (!parse_ipv6(input.substr(1, input.size() - 2), a)) return false;
-    serialise_ipv6(a, work);
-    out.append(work);
+    serialise_ipv6(a, out);
     kind = HostKind::IPv6;
     return true;
   }
   if (!special) {
-    if (!parse_opaque_host(input, work)) return false;
-    out.append(work);
+    if (!parse_opaque_host(input, out)) return false;
     kind = input.empty() ? HostKind::Empty : HostKind::Opaque;
     return true;
   }
@@ -266,6 +266,7 @@ bool parse_host(std::string_view input, bool special, std::string& out, HostKind
       for (char c : decoded) out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c);
     } else {
       // Bytes that are not UTF-8 decode to U+FFFD, which ToASCII refuses.
+      thread_local std::string work;
       if (!valid_utf8(decoded) || !idna_to_ascii(decoded, work)) return false;
       out.append(work);
     }

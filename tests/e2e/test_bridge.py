@@ -4,6 +4,7 @@ tests/e2e/frontend-bridge)."""
 import os
 
 from harness import E2ETestCase, page, wait_for
+from harness.app import HANDLER_MIME_TYPES
 
 GO_LOCAL = page("", "addEventListener('load', function () {"
                     " report({event: 'platform-load'}); location.href = 'sanvr://localhost/'; });")
@@ -86,7 +87,9 @@ class LocalPageBridgeTest(E2ETestCase):
     def test_local_page_commands_and_interceptor(self):
         self.platform.serve("/", GO_LOCAL, host="sanvir.com")
         self.platform.serve("/lesson", page("", "report({event: 'lesson'});"), host="sanvir.com")
-        app = self.launch()
+        # No file manager answers on the session bus here, so revealing falls back
+        # to opening each parent folder: the logging handler takes folders too.
+        app = self.launch(handler_mime_types=HANDLER_MIME_TYPES + ("inode/directory",))
         win = app.wait_window()
         r = self.platform.wait_beacon({"event": "bridge-results"}, timeout=30)["results"]
         self.assertEqual(r["version"], {"ok": True, "value": "1.0.1"})
@@ -99,10 +102,13 @@ class LocalPageBridgeTest(E2ETestCase):
         self.assertEqual(r["missing"], {"ok": False, "error": "invalid args `url` for command `open_url`: "
                                                               "command open_url missing required key url"})
         self.assertEqual(r["reveal_none"], {"ok": True, "value": None})
+        self.assertEqual(r["reveal_missing"], {"ok": False, "error": "path doesn't exist"})
+        self.assertEqual(r["reveal"], {"ok": True, "value": None})
 
         clicked = self.platform.wait_beacon({"event": "clicked"}, timeout=10)
-        expected = ["https://other.example/opened?via=bridge", "https://other.example/from-local",
-                    "https://other.example/shadow"]
+        # Two files in /etc and one in /usr/bin: one request per folder.
+        expected = ["https://other.example/opened?via=bridge", "/etc", "/usr/bin",
+                    "https://other.example/from-local", "https://other.example/shadow"]
         # Page commands run on the task pool, so their hand-offs may land in any order.
         wait_for(lambda: sorted(handed(app)) == sorted(expected), 20,
                  what=lambda: f"the hand-offs {expected}; got {handed(app)}")

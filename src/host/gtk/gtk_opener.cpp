@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_opener.hpp"
 
+#include "opener/page_commands.hpp"
+
 #include <gio/gio.h>
 #include <glib.h>
 
@@ -62,27 +64,19 @@ OpenResult GtkOpener::open_url(std::string_view target, std::optional<std::strin
 
 OpenResult GtkOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
-  // Group by parent folder, keeping the order of first appearance and within groups.
-  std::vector<std::pair<std::string, std::vector<std::string>>> groups;
+  std::vector<std::pair<std::string, std::string>> parent_and_path;
   for (const auto& p : paths) {
-    if (p.empty()) return std::unexpected(OpenError{"cannot make an empty path absolute", std::nullopt});
-    if (p.find('\0') != std::string::npos)
-      return std::unexpected(OpenError{"strings passed to WinAPI cannot contain NULs", std::nullopt});
+    if (auto bad = check_reveal_path_text(p)) return std::unexpected(*bad);
     std::error_code ec;
     auto abs = std::filesystem::absolute(p, ec).lexically_normal();
     if (ec) return std::unexpected(from_errno(ec.value()));
     if (abs.filename().empty() && abs.has_relative_path()) abs = abs.parent_path();
-    if (!std::filesystem::exists(abs, ec)) return std::unexpected(OpenError{"path doesn't exist", std::nullopt});
-    if (!abs.has_relative_path())
-      return std::unexpected(OpenError{"Path doesn't have a parent: " + p, std::nullopt});
-    std::string parent = abs.parent_path().string();
-    auto it = std::find_if(groups.begin(), groups.end(), [&](auto& g) { return g.first == parent; });
-    if (it == groups.end()) {
-      groups.push_back({parent, {}});
-      it = std::prev(groups.end());
-    }
-    it->second.push_back(abs.string());
+    if (!std::filesystem::exists(abs, ec))
+      return std::unexpected(OpenError{std::string(reveal_text::kMissing), std::nullopt});
+    if (!abs.has_relative_path()) return std::unexpected(OpenError{reveal_text::no_parent(p), std::nullopt});
+    parent_and_path.emplace_back(abs.parent_path().string(), abs.string());
   }
+  auto groups = group_by_parent(parent_and_path);
 
   GError* error = nullptr;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
