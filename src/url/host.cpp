@@ -1,7 +1,6 @@
 #include "url/host.hpp"
 
 #include <array>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 
@@ -79,7 +78,10 @@ void serialise_ipv4(std::uint32_t a, std::string& out) {
   char text[16];
   char* p = text;
   for (int i = 3; i >= 0; --i) {
-    p = std::to_chars(p, text + sizeof text, (a >> (8 * i)) & 0xFF).ptr;
+    const unsigned v = (a >> (8 * i)) & 0xFF;
+    if (v >= 100) *p++ = static_cast<char>('0' + v / 100);
+    if (v >= 10) *p++ = static_cast<char>('0' + v / 10 % 10);
+    *p++ = static_cast<char>('0' + v % 10);
     if (i) *p++ = '.';
   }
   out.append(text, static_cast<std::size_t>(p - text));
