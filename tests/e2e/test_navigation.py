@@ -40,6 +40,15 @@ class LeavingThePlatformTest(E2ETestCase):
         self.assertFalse([r for r in self.platform.requests if r["host"] == "other.example"],
                          "the outside host got no request from the application")
 
+    def test_script_location_change_is_handed_off(self):
+        self.platform.serve("/", platform_page(
+            "", "addEventListener('load', function () {"
+                " location.assign('https://user:pw@other.example:8443/a/../b?x=%41#f'); });"),
+            host="sanvir.com")
+        app = self.launch()
+        # The handler gets the parser's serialisation: dot segments resolved, port kept.
+        self.assert_handed_off_and_page_stays(app, "https://user:pw@other.example:8443/b?x=%41#f")
+
     def test_form_post_to_outside_host_sends_nothing(self):
         self.platform.serve("/", platform_page(
             "<form id='f' method='post' action='https://other.example/collect'>"
