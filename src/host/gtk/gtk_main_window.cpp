@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -277,7 +278,11 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
     BridgeAnswer answer;
   };
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  shell_.bridge().dispatch(std::move(call), [reply, js, alive = std::weak_ptr<bool>(alive_)](BridgeAnswer answer) {
+  auto called = std::make_shared<std::atomic<bool>>(false);
+  auto token = std::make_shared<int>(0);
+  shell_.bridge().dispatch(std::move(call), [reply, js, alive = std::weak_ptr<bool>(alive_), called,
+                                             token](BridgeAnswer answer) {
+    called->store(true);
     auto* p = new Pending{reply, alive, js, std::move(answer)};
     g_main_context_invoke(
         nullptr,
@@ -300,6 +305,12 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
         },
         p);
   });
+  // A dropped call (wrong key) is neither answered nor kept by the bridge: hold
+  // its reply unanswered, so the page's promise stays pending, until the window goes.
+  if (!called->load() && token.use_count() == 1) {
+    dropped_.push_back(reply);
+    g_object_unref(js);
+  }
 }
 
 gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
