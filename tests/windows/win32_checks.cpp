@@ -13,7 +13,10 @@
 #include "app/default_icon.hpp"
 #include "host/win32/opener_win32.hpp"
 #include "host/win32/placement_win32.hpp"
+#include "host/win32/text_win32.hpp"
 #include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_shell.hpp"
+#include "host/win32/win32_window.hpp"
 #include "support/random.hpp"
 #include "url/idna.hpp"
 
@@ -189,6 +192,85 @@ void check_opener(const char* https_url) {
          blank ? "accepted" : blank.error().message);
 }
 
+// The profile folder is made with its parents, and a failure carries Windows' own
+// code and text (not a C runtime errno read as one).
+void check_profile_folder() {
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  const std::wstring base = std::wstring(temp) + L"sanvir-folder-check-" + std::to_wstring(GetCurrentProcessId());
+  const std::wstring deep = base + L"\\com.sanvir.desktop\\nested\\\u0645\u0646\u0635\u0629";
+  auto made = sanvir::win32::create_folder_with_parents(deep);
+  const DWORD attributes = GetFileAttributesW(deep.c_str());
+  report(made.has_value() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY),
+         "profile_folder_is_created_with_its_parents", made ? "" : made.error().message);
+  auto again = sanvir::win32::create_folder_with_parents(deep);
+  report(again.has_value(), "existing_profile_folder_is_kept", again ? "" : again.error().message);
+
+  const std::wstring file = base + L"\\in-the-way";
+  HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  auto blocked = sanvir::win32::create_folder_with_parents(file + L"\\sub\\profile");
+  // The file stands where a folder is needed: Windows says so with ERROR_ALREADY_EXISTS.
+  const std::string want = sanvir::win32::os_error_text(ERROR_ALREADY_EXISTS);
+  report(!blocked && blocked.error().message == want, "profile_folder_failure_has_the_windows_error_text",
+         blocked ? "created" : blocked.error().message + " (wanted " + want + ")");
+}
+
+// A NavigationStarting event's arguments with a given target; records the cancel.
+class FakeNavigationArgs final : public sanvir::wv2::ICoreWebView2NavigationStartingEventArgs {
+ public:
+  explicit FakeNavigationArgs(const wchar_t* uri) : uri_(uri) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override {
+    if (uri_ == nullptr) return E_FAIL;
+    const std::size_t n = wcslen(uri_) + 1;
+    *out = static_cast<LPWSTR>(CoTaskMemAlloc(n * sizeof(wchar_t)));
+    std::memcpy(*out, uri_, n * sizeof(wchar_t));
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsRedirected() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_RequestHeaders() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_Cancel() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE put_Cancel(BOOL cancel) override {
+    cancelled = cancel != FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE get_NavigationId() override { return E_NOTIMPL; }
+  bool cancelled = false;
+
+ private:
+  const wchar_t* uri_;
+};
+
+void check_navigation_starting() {
+  const sanvir::NavigationPolicy policy(sanvir::NavigationSettings{"sanvir.com", {}, "sanvir"}, nullptr);
+  struct Case {
+    const char* name;
+    const wchar_t* uri;
+    bool cancel;
+  };
+  const Case cases[] = {
+      {"navigation_to_the_platform_goes_ahead", L"https://sanvir.com/lessons", false},
+      {"navigation_to_an_outside_host_is_cancelled", L"https://outside.example/", true},
+      {"navigation_to_an_unparsable_target_is_cancelled", L"https://[::1/", true},
+      {"navigation_whose_target_cannot_be_read_is_cancelled", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    FakeNavigationArgs args(c.uri);
+    sanvir::win32::decide_navigation_starting(&policy, args);
+    report(args.cancelled == c.cancel, c.name, args.cancelled ? "cancelled" : "went ahead");
+  }
+  FakeNavigationArgs unhooked(L"https://sanvir.com/");
+  sanvir::win32::decide_navigation_starting(nullptr, unhooked);
+  report(unhooked.cancelled, "navigation_without_a_policy_is_cancelled");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,5 +282,7 @@ int main(int argc, char** argv) {
   check_icon(icon_dump);
   check_placement();
   check_opener(url);
+  check_profile_folder();
+  check_navigation_starting();
   return failures == 0 ? 0 : 1;
 }

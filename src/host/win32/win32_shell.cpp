@@ -70,7 +70,36 @@ std::wstring profile_folder(const std::string& identifier) {
   return folder;
 }
 
+bool is_folder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// CreateDirectoryW for `path` and, where it reports a missing path, for its
+// parents first. The code is Windows' own, so the text names the real cause (the
+// C runtime's errno values that std::filesystem reports here are not Windows codes).
+DWORD create_folder_tree(const std::wstring& path) {
+  if (CreateDirectoryW(path.c_str(), nullptr)) return ERROR_SUCCESS;
+  DWORD code = GetLastError();
+  if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND) {
+    const std::wstring parent = std::filesystem::path(path).parent_path().wstring();
+    if (parent.empty() || parent == path) return code;
+    if (const DWORD up = create_folder_tree(parent); up != ERROR_SUCCESS) return up;
+    if (CreateDirectoryW(path.c_str(), nullptr)) return ERROR_SUCCESS;
+    code = GetLastError();
+  }
+  // Made meanwhile by someone else, or a drive root: a folder is all that is asked for.
+  return is_folder(path) ? ERROR_SUCCESS : code;
+}
+
 }  // namespace
+
+Result<void> create_folder_with_parents(const std::wstring& path) {
+  // Only a path that cannot be queried is created; whatever is there is left as it is.
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return {};
+  if (const DWORD code = create_folder_tree(path); code != ERROR_SUCCESS) return fail(os_error_text(code));
+  return {};
+}
 
 Win32Shell::Win32Shell() : opener_(std::make_shared<ShellOpener>()) {}
 
@@ -142,17 +171,16 @@ Result<void> Win32Shell::create_window(const MainWindowSpec& spec) {
   }
   const std::wstring folder = profile_folder(context_->identity.identifier);
   if (!folder.empty()) {
-    std::error_code ec;
-    if (!std::filesystem::exists(folder, ec)) {
-      std::filesystem::create_directories(folder, ec);
-      if (ec) {
-        const DWORD code = static_cast<DWORD>(ec.value());
-        return fail(os_error_text(code));
-      }
-    }
+    if (auto made = create_folder_with_parents(folder); !made) return std::unexpected(made.error());
   }
   auto window = Win32Window::create(*this, spec, folder);
   if (!window) return std::unexpected(window.error());
+  if ((*window)->closed()) {
+    // Closed by the user while the engine was starting: the application ends as
+    // it does whenever its last window closes.
+    PostQuitMessage(0);
+    return {};
+  }
   windows_.emplace(spec.label, std::move(*window));
   return {};
 }

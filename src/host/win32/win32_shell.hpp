@@ -20,6 +20,10 @@ namespace sanvir::win32 {
 
 class Win32Window;
 
+// Creates `path` with any missing parent folders unless something is there
+// already; fails with the system's text for the error, as "… (os error N)".
+Result<void> create_folder_with_parents(const std::wstring& path);
+
 class Win32Shell final : public AppShell {
  public:
   Win32Shell();

@@ -161,17 +161,48 @@ std::string hresult_text(HRESULT hr) {
   return message.empty() ? code : message + " (" + code + ")";
 }
 
-// Pumps this thread's messages until `done` is set: engine creation completes
-// through the message loop, and the window keeps painting meanwhile.
-void pump_until(const bool& done) {
+// One asynchronous engine creation: the completion handler holds it as well, so a
+// completion that comes after the creation has been abandoned writes nowhere freed.
+template <class T>
+struct Pending {
+  bool done = false;
+  HRESULT result = E_FAIL;
+  ComPtr<T> created;
+};
+
+// Pumps this thread's messages until the creation has completed or the window has
+// gone: engine creation completes through the message loop, and the window keeps
+// painting meanwhile (and may be closed by the user).
+template <class T>
+void pump_until(const Pending<T>& pending, const HWND& window) {
   MSG msg;
-  while (!done && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+  while (!pending.done && window != nullptr) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      // The quit belongs to the main loop; leave it there for it.
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      return;
+    }
+    if (got == -1) return;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
 }
 
 }  // namespace
+
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+  LPWSTR uri = nullptr;
+  // A target that cannot even be read is not let through unjudged.
+  if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
+    if (uri != nullptr) CoTaskMemFree(uri);
+    args.put_Cancel(TRUE);
+    return;
+  }
+  const std::string target = take(uri);
+  // A target the parser rejects is cancelled too (judge_navigation_text).
+  if (policy == nullptr || !policy->judge_navigation_text(target)) args.put_Cancel(TRUE);
+}
 
 Win32Window::Win32Window(Win32Shell& shell, const MainWindowSpec& spec)
     : shell_(shell), spec_(spec), label_(spec.label) {}
@@ -209,37 +240,48 @@ Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
   auto* options = new EnvironmentOptions(arguments, user_language());
   ComPtr<wv2::ICoreWebView2EnvironmentOptions> held = ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(options);
 
-  bool done = false;
-  HRESULT result = E_FAIL;
+  auto env_state = std::make_shared<Pending<wv2::ICoreWebView2Environment>>();
   auto* env_handler = new ComHandler<wv2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
                                      HRESULT(HRESULT, wv2::ICoreWebView2Environment*)>(
-      [&](HRESULT hr, wv2::ICoreWebView2Environment* env) {
-        result = hr;
-        if (SUCCEEDED(hr) && env != nullptr) environment_ = ComPtr<wv2::ICoreWebView2Environment>::share(env);
-        done = true;
+      [env_state](HRESULT hr, wv2::ICoreWebView2Environment* env) {
+        env_state->result = hr;
+        if (SUCCEEDED(hr) && env != nullptr) env_state->created = ComPtr<wv2::ICoreWebView2Environment>::share(env);
+        env_state->done = true;
         return S_OK;
       });
   HRESULT hr = WebView2Loader::instance().create_environment(profile_folder, held.get(), env_handler);
   env_handler->Release();
   if (FAILED(hr)) return fail("failed to create webview: " + hresult_text(hr));
-  pump_until(done);
-  if (FAILED(result) || !environment_) return fail("failed to create webview: " + hresult_text(result));
+  pump_until(*env_state, hwnd_);
+  if (hwnd_ == nullptr) return {};  // closed by the user meanwhile; see closed()
+  if (!env_state->done) return fail("failed to create webview: " + hresult_text(E_ABORT));
+  environment_ = std::move(env_state->created);
+  if (FAILED(env_state->result) || !environment_)
+    return fail("failed to create webview: " + hresult_text(env_state->result));
 
-  done = false;
+  auto controller_state = std::make_shared<Pending<wv2::ICoreWebView2Controller>>();
   auto* controller_handler = new ComHandler<wv2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                                             HRESULT(HRESULT, wv2::ICoreWebView2Controller*)>(
-      [&](HRESULT hr2, wv2::ICoreWebView2Controller* controller) {
-        result = hr2;
+      [controller_state](HRESULT hr2, wv2::ICoreWebView2Controller* controller) {
+        controller_state->result = hr2;
         if (SUCCEEDED(hr2) && controller != nullptr)
-          controller_ = ComPtr<wv2::ICoreWebView2Controller>::share(controller);
-        done = true;
+          controller_state->created = ComPtr<wv2::ICoreWebView2Controller>::share(controller);
+        controller_state->done = true;
         return S_OK;
       });
   hr = environment_->CreateCoreWebView2Controller(hwnd_, controller_handler);
   controller_handler->Release();
   if (FAILED(hr)) return fail("failed to create webview: " + hresult_text(hr));
-  pump_until(done);
-  if (FAILED(result) || !controller_) return fail("failed to create webview: " + hresult_text(result));
+  pump_until(*controller_state, hwnd_);
+  if (hwnd_ == nullptr) {
+    // A controller that arrives anyway belongs to a window that is gone.
+    if (controller_state->created) controller_state->created->Close();
+    return {};
+  }
+  if (!controller_state->done) return fail("failed to create webview: " + hresult_text(E_ABORT));
+  controller_ = std::move(controller_state->created);
+  if (FAILED(controller_state->result) || !controller_)
+    return fail("failed to create webview: " + hresult_text(controller_state->result));
   if (FAILED(controller_->get_CoreWebView2(web_view_.put())) || !web_view_)
     return fail("failed to create webview: no web view in the controller");
 
@@ -288,11 +330,7 @@ void Win32Window::install_hooks() {
   auto* on_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
                                        HRESULT(wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs*)>(
       [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-        LPWSTR uri = nullptr;
-        if (FAILED(args->get_Uri(&uri))) return S_OK;
-        const std::string target = take(uri);
-        // A target the parser rejects is cancelled too (judge_navigation_text).
-        if (!navigation || !navigation->judge_navigation_text(target)) args->put_Cancel(TRUE);
+        if (args != nullptr) decide_navigation_starting(navigation.get(), *args);
         return S_OK;
       });
   web_view_->add_NavigationStarting(on_navigation, &token);

@@ -10,10 +10,15 @@
 #include "host/win32/com_handler.hpp"
 #include "host/win32/webview2_api.hpp"
 #include "window/main_window_spec.hpp"
+#include "window/navigation_policy.hpp"
 
 namespace sanvir::win32 {
 
 class Win32Shell;
+
+// Decides one NavigationStarting event of the main web view: the navigation is
+// cancelled unless the policy lets its target load in the window.
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args);
 
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
@@ -31,6 +36,8 @@ class Win32Window final : public HostWindow {
   std::string_view label() const override { return label_; }
   void load(std::string_view url);
   HWND hwnd() const { return hwnd_; }
+  // True when the user closed the window before its web view existed.
+  bool closed() const { return hwnd_ == nullptr; }
 
   static LRESULT CALLBACK window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 
