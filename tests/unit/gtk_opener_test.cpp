@@ -8,7 +8,13 @@
 #include <fstream>
 #include <thread>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "host/gtk/gtk_opener.hpp"
+#include "opener/page_commands.hpp"
 
 namespace sanvir {
 namespace {
@@ -60,6 +66,22 @@ TEST(GtkOpener, RevealChecksPathsBeforeShowingAnything) {
     ASSERT_FALSE(r) << c.error;
     EXPECT_EQ(r.error().message, c.error);
   }
+}
+
+TEST(GtkOpener, RevealSystemFailureReadsAsTheSystemTextWithItsCodeOnce) {
+  // A relative path cannot be made absolute once the working folder is gone.
+  const fs::path before = fs::current_path();
+  const fs::path gone = fs::temp_directory_path() / ("sanvir-cwd-" + std::to_string(::getpid()));
+  fs::create_directories(gone);
+  ASSERT_EQ(::chdir(gone.c_str()), 0);
+  fs::remove(gone);
+  GtkOpener opener;
+  auto r = opener.reveal_item_in_dir({"lesson.pdf"});
+  ASSERT_EQ(::chdir(before.c_str()), 0);
+  ASSERT_FALSE(r);
+  ASSERT_TRUE(r.error().os_code);
+  EXPECT_EQ(*r.error().os_code, static_cast<std::uint32_t>(ENOENT));
+  EXPECT_EQ(format_open_error(r.error()), std::string(std::strerror(ENOENT)) + " (os error 2)");
 }
 
 }  // namespace

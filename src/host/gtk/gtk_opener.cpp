@@ -21,10 +21,8 @@ OpenError from_gerror(GError* error) {
   return e;
 }
 
-OpenError from_errno(int code) {
-  return OpenError{std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")",
-                   static_cast<std::uint32_t>(code)};
-}
+// The code travels beside the text: the page command adds " (os error N)" itself.
+OpenError from_errno(int code) { return OpenError{g_strerror(code), static_cast<std::uint32_t>(code)}; }
 
 OpenResult launch_default(const std::string& uri) {
   GError* error = nullptr;
