@@ -242,6 +242,20 @@ struct UrlBuilder {
     h.resize(r.path_begin_ + last);
   }
 
+  // Where a path or query stops: the input's end, or the "?" or "#" at p, which
+  // opens the next component.
+  State after_component(const char*& p, const char* e) {
+    if (p == e) return State::Done;
+    if (*p == '?') {
+      begin_query();
+      ++p;
+      return State::Query;
+    }
+    begin_fragment();
+    ++p;
+    return State::Fragment;
+  }
+
   std::optional<Url> finish() {
     begin_path();
     r.path_end_ = r.query_begin_ != Url::npos ? r.query_begin_
@@ -787,17 +801,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           if (!slash) break;
           ++p;
         }
-        if (p == e) {
-          state = State::Done;
-        } else if (*p == '?') {
-          begin_query();
-          ++p;
-          state = State::Query;
-        } else {
-          begin_fragment();
-          ++p;
-          state = State::Fragment;
-        }
+        state = after_component(p, e);
         break;
       }
 
@@ -814,17 +818,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           append_encoded(h, p, q, kC0ControlSet);
         }
         p = q;
-        if (q == e) {
-          state = State::Done;
-        } else if (*q == '?') {
-          begin_query();
-          ++p;
-          state = State::Query;
-        } else {
-          begin_fragment();
-          ++p;
-          state = State::Fragment;
-        }
+        state = after_component(p, e);
         break;
       }
 
@@ -837,13 +831,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
           if (p == e || *p == '#') break;
           append_percent_byte(h, static_cast<unsigned char>(*p++));
         }
-        if (p == e) {
-          state = State::Done;
-        } else {
-          begin_fragment();
-          ++p;
-          state = State::Fragment;
-        }
+        state = after_component(p, e);  // a query ends at "#" or the end
         break;
       }
 
