@@ -9,6 +9,8 @@
 
 namespace sanvir {
 
+class PageBridge;
+
 class AppShell : public WebViewHost {
  public:
   // Creates the event loop, installs the page bridge (key + script of the builder),
@@ -21,6 +23,11 @@ class AppShell : public WebViewHost {
   // The platform's opener, shared by the hooks and the page commands.
   virtual std::shared_ptr<ExternalOpener> opener() = 0;
 };
+
+// The portable half of building the application, shared by the shells: the page
+// bridge for the builder's key and extensions (with the shell's own commands),
+// then the extensions started in registration order.
+Result<std::unique_ptr<PageBridge>> build_page_bridge(const AppBuilder& builder, const AppContext& context);
 
 // Runs the set-up step once the loop is ready. On failure writes
 // "Failed to setup app: <description>" to stderr and returns false: the shell then

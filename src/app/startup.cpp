@@ -8,6 +8,7 @@
 #include "app/app_context.hpp"
 #include "app/bridge_script.hpp"
 #include "app/invoke_key.hpp"
+#include "app/page_bridge.hpp"
 #include "app/shell.hpp"
 #include "opener/opener_extension.hpp"
 #include "window/setup_main_window.hpp"
@@ -42,6 +43,17 @@ Result<AppContext> build_context_on_worker() {
 }
 
 }  // namespace
+
+Result<std::unique_ptr<PageBridge>> build_page_bridge(const AppBuilder& builder, const AppContext& context) {
+  const auto& id = context.identity;
+  auto bridge = std::make_unique<PageBridge>(builder.invoke_key, context.permissions,
+                                             shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
+                                             builder.extensions, std::make_shared<TaskPool>(2));
+  // The build's settings give the extensions no configuration.
+  if (auto started = start_extensions(builder.extensions, nlohmann::json(), context.permissions.get()); !started)
+    return std::unexpected(started.error());
+  return bridge;
+}
 
 bool run_setup_step(const SetupStep& setup, App& app) {
   if (auto done = setup(app); !done) {

@@ -45,13 +45,9 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
     g_object_unref(pixbuf);
     g_bytes_unref(bytes);
   }
-  const auto& id = context_->identity;
-  bridge_ = std::make_unique<PageBridge>(builder_.invoke_key, context_->permissions,
-                                         shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
-                                         builder_.extensions, std::make_shared<TaskPool>(2));
-  // The build's settings give the extensions no configuration.
-  if (auto started = start_extensions(builder_.extensions, nlohmann::json(), context_->permissions.get()); !started)
-    return std::unexpected(started.error());
+  auto bridge = build_page_bridge(builder_, *context_);
+  if (!bridge) return std::unexpected(bridge.error());
+  bridge_ = std::move(*bridge);
   g_unix_signal_add(SIGTERM, on_session_end, nullptr);
   g_unix_signal_add(SIGHUP, on_session_end, nullptr);
   return {};

@@ -130,12 +130,9 @@ Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppCont
   wc.lpszClassName = kWindowClass;
   if (RegisterClassExW(&wc) == 0) return fail("failed to register the window class: " + os_error_text(GetLastError()));
 
-  const auto& id = context_->identity;
-  bridge_ = std::make_unique<PageBridge>(builder_.invoke_key, context_->permissions,
-                                         shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
-                                         builder_.extensions, std::make_shared<TaskPool>(2));
-  if (auto started = start_extensions(builder_.extensions, nlohmann::json(), context_->permissions.get()); !started)
-    return std::unexpected(started.error());
+  auto bridge = build_page_bridge(builder_, *context_);
+  if (!bridge) return std::unexpected(bridge.error());
+  bridge_ = std::move(*bridge);
   return {};
 }
 
