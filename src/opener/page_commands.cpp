@@ -1,5 +1,7 @@
 #include "opener/page_commands.hpp"
 
+#include "support/error.hpp"
+
 #include <algorithm>
 #include <string>
 
@@ -37,7 +39,7 @@ std::string with_program(const std::optional<std::string>& program) {
 
 std::string format_open_error(const OpenError& error) {
   if (!error.os_code) return error.message;
-  return cat(error.message, " (os error ", std::to_string(*error.os_code), ")");
+  return with_os_error_code(error.message, *error.os_code);
 }
 
 std::string describe_json_value(const json& value) {

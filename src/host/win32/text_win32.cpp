@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "support/error.hpp"
+
 namespace sanvir::win32 {
 
 std::wstring widen(std::string_view utf8) {
@@ -38,7 +40,7 @@ std::string system_message(std::uint32_t code) {
 }
 
 std::string os_error_text(std::uint32_t code) {
-  return system_message(code) + " (os error " + std::to_string(code) + ")";
+  return with_os_error_code(system_message(code), code);
 }
 
 }  // namespace sanvir::win32
