@@ -12,10 +12,6 @@
 
 #include "assets_test_support.hpp"
 
-#ifndef SANVIR_FRONTEND_DIR
-#define SANVIR_FRONTEND_DIR SANVIR_SOURCE_DIR "/frontend"
-#endif
-
 namespace sanvir {
 namespace {
 
@@ -36,10 +32,7 @@ std::optional<std::string> header(const AssetResponse& response, std::string_vie
   return found;
 }
 
-Bytes loading_page_file() {
-  std::ifstream in(std::filesystem::path(SANVIR_FRONTEND_DIR) / "index.html", std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+Bytes loading_page_file() { return testing::read_file(std::filesystem::path(SANVIR_FRONTEND_DIR) / "index.html"); }
 
 TEST(AssetKey, SplitsAtBothSlashesAndDropsOnlyEmptyAndDotSegments) {
   struct Case {

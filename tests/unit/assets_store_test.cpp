@@ -10,10 +10,6 @@
 
 #include "assets_test_support.hpp"
 
-#ifndef SANVIR_FRONTEND_DIR
-#define SANVIR_FRONTEND_DIR SANVIR_SOURCE_DIR "/frontend"
-#endif
-
 namespace sanvir {
 namespace {
 
@@ -22,9 +18,8 @@ using testing::text_of;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  EXPECT_TRUE(in) << path;
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(std::filesystem::is_regular_file(path)) << path;
+  return testing::read_file(path);
 }
 
 TEST(BrotliDecompress, StoredStreamsDecode) {

@@ -5,12 +5,26 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+// The folder the built-in table was made from; the build names it.
+#ifndef SANVIR_FRONTEND_DIR
+#define SANVIR_FRONTEND_DIR SANVIR_SOURCE_DIR "/frontend"
+#endif
+
 namespace sanvir::testing {
+
+// A file's bytes, or none when it cannot be read.
+inline std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 // At most 65536 bytes: one meta-block with a four-nibble length.
 inline std::vector<std::uint8_t> brotli_stored(std::string_view data) {

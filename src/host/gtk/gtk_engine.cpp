@@ -24,7 +24,7 @@ namespace {
 constexpr const char* kWebExtensionFile = "libsanvir-navigation-guard.so";
 
 std::string os_error_text(int code) {
-  return std::string(g_strerror(code)) + " (os error " + std::to_string(code) + ")";
+  return with_os_error_code(g_strerror(code), static_cast<std::uint32_t>(code));
 }
 
 Result<void> make_folder(const std::string& path) {
@@ -34,15 +34,18 @@ Result<void> make_folder(const std::string& path) {
 }
 
 // The navigation guard lives beside the executable in a build tree and under the
-// library folder once installed.
-std::string web_extension_dir() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) {
-    auto beside = exe.parent_path() / "webext";
-    if (std::filesystem::exists(beside / kWebExtensionFile, ec)) return beside.string();
-  }
-  return SANVIR_WEBEXT_INSTALL_DIR;
+// library folder once installed; looked up once per process.
+const std::string& web_extension_dir() {
+  static const std::string dir = [] {
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+      auto beside = exe.parent_path() / "webext";
+      if (std::filesystem::exists(beside / kWebExtensionFile, ec)) return beside.string();
+    }
+    return std::string(SANVIR_WEBEXT_INSTALL_DIR);
+  }();
+  return dir;
 }
 
 std::string download_folder() {
@@ -52,7 +55,7 @@ std::string download_folder() {
 }
 
 void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
-  auto* dir = static_cast<std::string*>(data);
+  const auto* dir = static_cast<const std::string*>(data);
   webkit_web_context_set_web_extensions_directory(context, dir->c_str());
 }
 
@@ -128,8 +131,7 @@ Result<ProfileFolders> prepare_profile(const std::string& identifier) {
   return folders;
 }
 
-WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context,
-                                   const AppBuilder&) {
+WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", profile.data.c_str(), "base-cache-directory", profile.cache.c_str(), nullptr);
   // Cookies outlive the process only with persistent storage set explicitly.
@@ -139,8 +141,8 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
-  static std::string extension_dir = web_extension_dir();
-  g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions), &extension_dir);
+  g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
+                   const_cast<std::string*>(&web_extension_dir()));
 
   std::vector<std::string> names;
   for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);

@@ -28,8 +28,7 @@ struct ProfileFolders {
 // Creates both folders with their missing parents; the error carries the system's text.
 Result<ProfileFolders> prepare_profile(const std::string& identifier);
 
-WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context,
-                                   const AppBuilder& builder);
+WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context);
 
 WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager* content,
                              const MainWindowSpec& spec);

@@ -98,7 +98,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   // Without the guard, main-frame navigations could not be judged before their
   // request leaves: refuse to run rather than run unguarded.
   if (!web_extension_present()) return fail("failed to create webview: the navigation guard is not installed");
-  context_ = make_web_context(*profile, shell_.context(), shell_.builder());
+  context_ = make_web_context(*profile, shell_.context());
   if (!context_) return fail("failed to create webview: the web context could not be created");
 
   content_ = webkit_user_content_manager_new();
@@ -188,7 +188,14 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
 
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+  // Middle click and Ctrl/Shift+click ask for a new tab; they reach us as
+  // navigations of this view, so they get the new-window answer too.
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  const guint modifiers = webkit_navigation_action_get_modifiers(action);
+  const bool new_tab_click =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+      (button == 2 || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || new_tab_click) {
     // Decided before the hook runs: ignoring the request afterwards would also
     // cancel the load the hook may have started in this same view.
     webkit_policy_decision_ignore(decision);
@@ -196,24 +203,14 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     return TRUE;
   }
 
-  // Middle click and Ctrl+click ask for a new tab; they reach us as navigations of
-  // this view, so they get the new-window answer.
-  guint button = webkit_navigation_action_get_mouse_button(action);
-  guint modifiers = webkit_navigation_action_get_modifiers(action);
-  if (webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      (button == 2 || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)))) {
-    webkit_policy_decision_ignore(decision);
-    self->new_window_->handle_new_window_text(target, {});
-    return TRUE;
-  }
-
   // Requests that reach the network (http, https) are judged in the web process just
   // before they are sent, where the main frame is told from sub-frames (navigation
-  // guard). Everything else never makes a request and is judged here.
+  // guard). Everything else never makes a request and is judged here; a target our
+  // parser rejects is refused and handed nowhere.
+  if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
   auto parsed = url::Url::parse(target);
   if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https")) return FALSE;
-  if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
-  if (self->navigation_->judge_navigation_text(target)) return FALSE;
+  if (parsed && self->navigation_->allow_navigation(*parsed)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
