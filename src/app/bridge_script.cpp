@@ -37,4 +37,32 @@ std::string make_bridge_script(std::string_view invoke_key) {
 )JS";
 }
 
+std::string make_relay_script(std::string_view transport) {
+  return R"JS((function () {
+  if (window.top !== window) return;
+  var deliver = function (text) {
+    var a;
+    try { a = JSON.parse(text); } catch (err) { return; }
+    if (a && typeof a === 'object') window.postMessage({__sanvir_answer: a}, '*');
+  };
+  var send = (function (deliver) {
+)JS" + std::string(transport) +
+         R"JS(
+  })(deliver);
+  if (typeof send !== 'function') return;
+  window.addEventListener('message', function (e) {
+    if (e.source !== window || !e.data || typeof e.data !== 'object') return;
+    var c = e.data.__sanvir_call;
+    if (!c || typeof c !== 'object') return;
+    var wire;
+    try {
+      wire = String(c.key) + ' ' +
+             JSON.stringify({id: c.id, command: String(c.command), args: c.args === undefined ? {} : c.args});
+    } catch (err) { return; }
+    send(wire);
+  });
+})();
+)JS";
+}
+
 }  // namespace sanvir

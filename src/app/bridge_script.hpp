@@ -13,4 +13,11 @@ namespace sanvir {
 // posting {__sanvir_answer: {id, ok, value}} back to the window.
 std::string make_bridge_script(std::string_view invoke_key);
 
+// The host's relay in the top document: takes the bridge script's calls off the
+// window, puts each on the wire (see bridge/bridge_wire.hpp) and hands the
+// answers back to the bridge script. `transport` is the body of a function that
+// is given deliver(answerText) and returns send(wireText), or null when the
+// host's channel is missing in this document; it is where the hosts differ.
+std::string make_relay_script(std::string_view transport);
+
 }  // namespace sanvir

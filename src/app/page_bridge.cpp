@@ -56,15 +56,60 @@ PageBridge::PageBridge(std::string invoke_key, std::shared_ptr<const PagePermiss
       handlers_(std::move(shell)),
       extensions_(std::move(extensions)),
       pool_(std::move(pool)),
-      error_sink_(std::move(error_sink)) {
+      error_sink_(std::move(error_sink)),
+      dropped_lines_(std::make_unique<LineLimiter>(error_sink_, "page bridge: dropped calls")) {
   for (const Extension& ext : extensions_)
     for (const auto& [name, handler] : ext.commands) handlers_.emplace(ext.name + "." + name, handler);
 }
 
 bool PageBridge::has_handler(std::string_view full_name) const { return handlers_.find(full_name) != handlers_.end(); }
 
+bool CallBudget::try_take() noexcept {
+  unsigned now = in_flight_.load(std::memory_order_relaxed);
+  do {
+    if (now >= limit_) return false;
+  } while (!in_flight_.compare_exchange_weak(now, now + 1, std::memory_order_relaxed));
+  return true;
+}
+
+void PageBridge::receive(std::string_view wire, const BridgeSender& sender,
+                         std::function<void(std::string)> answer) const {
+  // The cheap check first: a flood of calls with a wrong key costs a comparison
+  // each, holds nothing and writes a bounded number of lines.
+  if (!is_invoke_key(wire_key(wire), invoke_key_)) {
+    dropped_lines_->write("page bridge: dropped a call that carried a wrong invoke key");
+    return;
+  }
+  auto parsed = parse_wire_call(wire);
+  if (!parsed) {
+    dropped_lines_->write("page bridge: dropped a malformed call");
+    return;
+  }
+  auto reply = [id = std::move(parsed->id), answer = std::move(answer)](const BridgeAnswer& a) {
+    if (answer) answer(wire_answer(id, a));
+  };
+  // The call holds its place in the budget until its answer has gone and the
+  // callback carrying it is destroyed, whichever path it took.
+  struct Ticket {
+    std::shared_ptr<CallBudget> budget;
+    ~Ticket() {
+      if (budget) budget->give_back();
+    }
+  };
+  if (sender.budget && !sender.budget->try_take()) {
+    reply(BridgeAnswer::failure(std::string(kTooManyCalls)));
+    return;
+  }
+  auto ticket = std::make_shared<Ticket>();
+  ticket->budget = sender.budget;
+  BridgeCall call{std::string(wire_key(wire)), std::move(parsed->command), std::move(parsed->args),
+                  sender.window_label, sender.document_url, sender.from_main_frame, sender.current_document};
+  dispatch(std::move(call), [reply = std::move(reply), ticket = std::move(ticket)](BridgeAnswer a) { reply(a); });
+}
+
 void PageBridge::dispatch(BridgeCall call, std::function<void(BridgeAnswer)> answer) const {
-  const CallRequest request{call.key, call.command, call.window_label, call.page_url, call.from_main_frame};
+  CallRequest request{call.key, call.command, call.window_label, call.page_url, call.from_main_frame};
+  if (call.current_document) request.current_document = *call.current_document;
   static const PagePermissionSet no_grants({}, {}, {}, {}, {});
   const PagePermissionSet& set = permissions_ ? *permissions_ : no_grants;
   CallVerdict verdict =
@@ -73,9 +118,8 @@ void PageBridge::dispatch(BridgeCall call, std::function<void(BridgeAnswer)> ans
   switch (verdict.kind) {
     case CallVerdictKind::Dropped:
       // The key never appears in the line: it is the one secret of the bridge.
-      if (error_sink_) 
-        error_sink_("page bridge: dropped a call to " + printable_command(call.command) +
-                    " that carried a wrong invoke key");
+      dropped_lines_->write("page bridge: dropped a call to " + printable_command(call.command) +
+                            " that carried a wrong invoke key");
       return;
     case CallVerdictKind::Internal:
       if (answer) answer(answer_internal(call.args));

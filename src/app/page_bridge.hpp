@@ -3,7 +3,9 @@
 // and its answer goes back through the host's callback.
 #pragma once
 
+#include <atomic>
 #include <expected>
+#include <optional>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +17,8 @@
 
 #include "app/extension.hpp"
 #include "app/permissions.hpp"
+#include "bridge/bridge_wire.hpp"
+#include "bridge/line_limiter.hpp"
 #include "support/task_pool.hpp"
 
 namespace sanvir {
@@ -24,21 +28,36 @@ struct BridgeCall {
   std::string command;  // full name, "<group>.<command>"
   nlohmann::json args;  // named arguments (an object)
   std::string window_label;
-  std::string page_url;  // the sending document's URL, as the host knows it
+  std::string page_url;  // the URL of the document that posted the call
   bool from_main_frame = true;
+  // The top frame's current committed document, when the host tracks it apart
+  // from the sender (see CallRequest).
+  std::optional<std::string> current_document = std::nullopt;
 };
 
-// Resolves the page's promise with `value`, or rejects it with `error`.
-struct BridgeAnswer {
-  bool ok = false;
-  nlohmann::json value;
-  std::string error;
+// One document's calls between dispatch and answer. The host keeps one per
+// document it shows; calls beyond the limit are refused with kTooManyCalls.
+class CallBudget {
+ public:
+  explicit CallBudget(unsigned limit) : limit_(limit) {}
+  bool try_take() noexcept;
+  void give_back() noexcept { in_flight_.fetch_sub(1, std::memory_order_relaxed); }
+  unsigned in_flight() const noexcept { return in_flight_.load(std::memory_order_relaxed); }
 
-  static BridgeAnswer success(nlohmann::json value) { return {true, std::move(value), {}}; }
-  static BridgeAnswer failure(std::string error) { return {false, nullptr, std::move(error)}; }
-  static BridgeAnswer from(CommandResult result) {
-    return result ? success(std::move(*result)) : failure(std::move(result.error()));
-  }
+ private:
+  unsigned limit_;
+  std::atomic<unsigned> in_flight_{0};
+};
+inline constexpr unsigned kCallsInFlightPerDocument = 256;
+inline constexpr std::string_view kTooManyCalls = "Too many calls in flight";
+
+// Where a call came from, as the host knows it without asking the page.
+struct BridgeSender {
+  std::string document_url;  // the posting document's URL, read where the page cannot forge it
+  std::optional<std::string> current_document;
+  std::string window_label;
+  bool from_main_frame = true;
+  std::shared_ptr<CallBudget> budget;  // the posting document's; null: no bound
 };
 
 // Receives one line (no newline) about a dropped call.
@@ -66,6 +85,13 @@ class PageBridge {
   // its UI thread as it needs.
   void dispatch(BridgeCall call, std::function<void(BridgeAnswer)> answer) const;
 
+  // A call as it arrives on the wire. The key is checked before anything else
+  // of the text is read; a wrong key or a malformed call gets no answer and a
+  // line on the error sink (a few a second at most). Every other call is
+  // answered exactly once with the wire answer text, like dispatch. Calls
+  // beyond the sender's budget are refused with kTooManyCalls.
+  void receive(std::string_view wire, const BridgeSender& sender, std::function<void(std::string)> answer) const;
+
   bool has_handler(std::string_view full_name) const;
   const std::vector<Extension>& extensions() const noexcept { return extensions_; }
 
@@ -76,6 +102,7 @@ class PageBridge {
   std::vector<Extension> extensions_;
   std::shared_ptr<TaskPool> pool_;
   BridgeErrorSink error_sink_;
+  std::unique_ptr<LineLimiter> dropped_lines_;
 };
 
 }  // namespace sanvir

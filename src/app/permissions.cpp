@@ -47,16 +47,31 @@ std::pair<std::string_view, std::string_view> split_full_name(std::string_view f
   return {full_name.substr(0, dot), full_name.substr(dot + 1)};
 }
 
-// The key is compared in full whatever the first difference, so the time taken
-// says nothing about how much of a guess was right.
-bool same_key(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  unsigned char diff = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-  return diff == 0;
+// Scheme, host and port: the origin, also for schemes whose Standard origin is
+// opaque (the local scheme is one of them).
+bool same_origin_tuple(std::string_view a, std::string_view b) {
+  const auto x = url::Url::parse(a);
+  const auto y = url::Url::parse(b);
+  return x && y && x->has_host() && y->has_host() && x->scheme() == y->scheme() && x->hostname() == y->hostname() &&
+         x->port() == y->port();
 }
 
 }  // namespace
+
+bool is_invoke_key(std::string_view candidate, std::string_view run_key) noexcept {
+  if (run_key.empty() || candidate.size() != run_key.size()) return false;
+  unsigned char diff = 0;
+  for (std::size_t i = 0; i < run_key.size(); ++i)
+    diff |= static_cast<unsigned char>(candidate[i] ^ run_key[i]);
+  return diff == 0;
+}
+
+PageOrigin sender_origin(const PagePermissionSet& set, const CallRequest& call) {
+  // A sub-frame may hold any document, cross-origin ones included: never local.
+  if (!call.from_main_frame) return PageOrigin::Remote;
+  if (call.current_document && !same_origin_tuple(call.page_url, *call.current_document)) return PageOrigin::Remote;
+  return set.classify(call.page_url);
+}
 
 bool in_shell_default_set(std::string_view full_name) {
   const auto [group, command] = split_full_name(full_name);
@@ -113,10 +128,8 @@ PagePermissionSet shipped_permission_set(LocalOrigin local_origin) {
 
 CallVerdict decide_call(const PagePermissionSet& set, std::string_view invoke_key, const CallRequest& call,
                         const std::function<bool(std::string_view)>& has_handler) {
-  // An empty run key would let key-less calls through; treat it as no key at all.
-  if (invoke_key.empty() || !same_key(call.key, invoke_key)) return {CallVerdictKind::Dropped, {}};
-  // A sub-frame may hold any document, cross-origin ones included: never local.
-  const PageOrigin origin = call.from_main_frame ? set.classify(call.page_url) : PageOrigin::Remote;
+  if (!is_invoke_key(call.key, invoke_key)) return {CallVerdictKind::Dropped, {}};
+  const PageOrigin origin = sender_origin(set, call);
   if (call.full_name == kBridgeInternalCommand) return {CallVerdictKind::Internal, {}};
   if (!set.grants(call.full_name, origin, call.window_label))
     return {CallVerdictKind::Refused, "Command " + std::string(call.full_name) + " not allowed by ACL"};

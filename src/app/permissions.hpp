@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,7 +84,21 @@ struct CallRequest {
   std::string_view window_label;
   std::string_view page_url;  // the URL of the document that sent the call
   bool from_main_frame = true;
+  // The top frame's current committed document as the host tracks it, when the
+  // host reads the sender apart from it. A sender that is not that document (an
+  // old page still running while a redirect to the local origin is under way, a
+  // page that has since been replaced) is remote.
+  std::optional<std::string_view> current_document = std::nullopt;
 };
+
+// Whether the page is to be judged as local or remote: local only for the top
+// frame's current document when that document is on the local origin.
+PageOrigin sender_origin(const PagePermissionSet& set, const CallRequest& call);
+
+// The invoke key is compared in full whatever the first difference, so the time
+// taken says nothing about how much of a guess was right. An empty run key
+// matches nothing.
+bool is_invoke_key(std::string_view candidate, std::string_view run_key) noexcept;
 
 enum class CallVerdictKind {
   Dropped,   // wrong or missing key: no answer at all

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <nlohmann/json.hpp>
 
+#include "app/bridge_script.hpp"
 #include "app/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
@@ -26,29 +26,29 @@ namespace {
 constexpr const char* kBridgeWorld = "sanvir-bridge";
 constexpr const char* kBridgeHandler = "sanvir";
 
-// Runs in the bridge world of the top frame: forwards the page's calls (posted by
-// the bridge script on this same window) to the handler and posts the answers back.
-constexpr const char* kRelayScript = R"JS((function () {
-  window.addEventListener('message', function (e) {
-    if (e.source !== window || !e.data || typeof e.data !== 'object') return;
-    var c = e.data.__sanvir_call;
-    if (!c || typeof c !== 'object') return;
-    var text;
-    try { text = JSON.stringify(c); } catch (err) { return; }
-    window.webkit.messageHandlers.sanvir.postMessage(text).then(function (v) {
-      window.postMessage({__sanvir_answer: {id: c.id, ok: true, value: JSON.parse(v)}}, '*');
-    }, function (err) {
-      window.postMessage({__sanvir_answer: {id: c.id, ok: false,
-                          value: (err && err.message !== undefined) ? err.message : String(err)}}, '*');
-    });
-  });
-})();
-)JS";
+// The relay's channel: it runs in the bridge world of the top frame, where the
+// page's own scripts cannot reach, so the document URL it sends with each call
+// is the URL of the document that posted it, whatever the view's address says
+// meanwhile (during a redirect that is already the next page's).
+constexpr const char* kRelayTransport = R"JS(
+    var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sanvir;
+    if (!h) return null;
+    return function (wire) {
+      h.postMessage({document: String(location.href), wire: wire}).then(function (v) {
+        if (typeof v === 'string' && v) deliver(v);
+      }, function () {});
+    };)JS";
 
-std::string text_of(JSCValue* value) {
-  char* s = jsc_value_to_string(value);
-  std::string out = s ? s : "";
-  g_free(s);
+std::string string_property(JSCValue* object, const char* name) {
+  if (!jsc_value_is_object(object)) return {};
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (value && jsc_value_is_string(value)) {
+    char* s = jsc_value_to_string(value);
+    out = s ? s : "";
+    g_free(s);
+  }
+  if (value) g_object_unref(value);
   return out;
 }
 
@@ -71,11 +71,11 @@ GtkMainWindow::GtkMainWindow(GtkShell& shell, const MainWindowSpec& spec)
       label_(spec.label),
       navigation_(spec.navigation_hook),
       new_window_(spec.new_window_hook),
+      document_calls_(std::make_shared<CallBudget>(kCallsInFlightPerDocument)),
       alive_(std::make_shared<bool>(true)) {}
 
 GtkMainWindow::~GtkMainWindow() {
   *alive_ = false;
-  for (auto* reply : dropped_) webkit_script_message_reply_unref(reply);
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -103,7 +103,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
 
   content_ = webkit_user_content_manager_new();
   add_script(content_, shell_.builder().init_script, nullptr);
-  add_script(content_, kRelayScript, kBridgeWorld);
+  add_script(content_, make_relay_script(kRelayTransport), kBridgeWorld);
   for (const auto& ext : shell_.builder().extensions)
     if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
@@ -154,6 +154,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
@@ -250,36 +251,42 @@ gboolean GtkMainWindow::on_bridge_message(WebKitUserContentManager*, JSCValue* v
   return TRUE;
 }
 
+void GtkMainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  auto* self = static_cast<GtkMainWindow*>(data);
+  const char* uri = webkit_web_view_get_uri(view);
+  self->committed_document_ = uri ? uri : "";
+  // The old document's calls still in flight keep their own budget.
+  self->document_calls_ = std::make_shared<CallBudget>(kCallsInFlightPerDocument);
+}
+
 void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply* reply) {
-  webkit_script_message_reply_ref(reply);
-  auto message = nlohmann::json::parse(text_of(value), nullptr, false);
-  BridgeCall call;
-  call.window_label = label_;
-  // The sender is the top frame of this view (only its bridge world can post here);
-  // its URL is taken from the view itself, never from the message.
-  const char* page = webkit_web_view_get_uri(web_view_);
-  call.page_url = page ? page : "";
-  call.from_main_frame = true;
-  if (message.is_object()) {
-    if (auto k = message.find("key"); k != message.end() && k->is_string()) call.key = k->get<std::string>();
-    if (auto c = message.find("command"); c != message.end() && c->is_string())
-      call.command = c->get<std::string>();
-    if (auto a = message.find("args"); a != message.end()) call.args = *a;
-  }
+  // Only our relay posts here (the handler lives in the bridge world of the top
+  // frame), so the document URL it reports is the sender's own; the view's
+  // current address is not used, as it may already be a redirect's target.
+  BridgeSender sender;
+  sender.document_url = string_property(value, "document");
+  sender.current_document = committed_document_;
+  sender.window_label = label_;
+  sender.from_main_frame = true;
+  sender.budget = document_calls_;
+  const std::string wire = string_property(value, "wire");
+
   // Answers may come from a worker thread; they are carried back to the UI thread
   // and dropped if the window has gone meanwhile.
   struct Pending {
     WebKitScriptMessageReply* reply;
     std::weak_ptr<bool> alive;
     JSCContext* js;
-    BridgeAnswer answer;
+    std::string answer;
   };
+  webkit_script_message_reply_ref(reply);
   JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  auto called = std::make_shared<std::atomic<bool>>(false);
+  auto answered = std::make_shared<std::atomic<bool>>(false);
   auto token = std::make_shared<int>(0);
-  shell_.bridge().dispatch(std::move(call), [reply, js, alive = std::weak_ptr<bool>(alive_), called,
-                                             token](BridgeAnswer answer) {
-    called->store(true);
+  shell_.bridge().receive(wire, sender, [reply, js, alive = std::weak_ptr<bool>(alive_), answered,
+                                         token](std::string answer) {
+    answered->store(true);
     auto* p = new Pending{reply, alive, js, std::move(answer)};
     g_main_context_invoke(
         nullptr,
@@ -287,14 +294,9 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
           std::unique_ptr<Pending> p(static_cast<Pending*>(data));
           auto alive = p->alive.lock();
           if (alive && *alive) {
-            if (p->answer.ok) {
-              std::string text = p->answer.value.dump();
-              JSCValue* v = jsc_value_new_string(p->js, text.c_str());
-              webkit_script_message_reply_return_value(p->reply, v);
-              g_object_unref(v);
-            } else {
-              webkit_script_message_reply_return_error_message(p->reply, p->answer.error.c_str());
-            }
+            JSCValue* v = jsc_value_new_string(p->js, p->answer.c_str());
+            webkit_script_message_reply_return_value(p->reply, v);
+            g_object_unref(v);
           }
           webkit_script_message_reply_unref(p->reply);
           g_object_unref(p->js);
@@ -302,10 +304,10 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
         },
         p);
   });
-  // A dropped call (wrong key) is neither answered nor kept by the bridge: hold
-  // its reply unanswered, so the page's promise stays pending, until the window goes.
-  if (!called->load() && token.use_count() == 1) {
-    dropped_.push_back(reply);
+  // A dropped call (wrong key, malformed) gets no answer: its reply is released
+  // at once, which the relay sees as no answer, and nothing of it is kept.
+  if (!answered->load() && token.use_count() == 1) {
+    webkit_script_message_reply_unref(reply);
     g_object_unref(js);
   }
 }

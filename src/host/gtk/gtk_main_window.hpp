@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/page_bridge.hpp"
 #include "host/webview_host.hpp"
 #include "window/main_window_spec.hpp"
 
@@ -33,6 +34,7 @@ class GtkMainWindow final : public HostWindow {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
@@ -50,9 +52,10 @@ class GtkMainWindow final : public HostWindow {
   WebKitUserContentManager* content_ = nullptr;
   GtkWidget* find_bar_ = nullptr;
   GtkWidget* find_entry_ = nullptr;
-  // Replies of calls that were dropped (wrong key): held, never answered, so the
-  // page's promise stays pending; released with the window.
-  std::vector<WebKitScriptMessageReply*> dropped_;
+  // The top frame's committed document, and the budget of its calls in flight;
+  // both replaced when the next document commits.
+  std::string committed_document_;
+  std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
 };
 

@@ -1,0 +1,52 @@
+// What travels between a page's relay and the host's page bridge, the same on
+// every platform. A call is one text: the invoke key, one space, then a JSON
+// object {"id": number|string, "command": string, "args": any}. The key comes
+// first so a call with a wrong key is dropped before anything else of it is
+// read (the key's alphabet has no space). An answer is the JSON object
+// {"id": <the call's id>, "ok": bool, "value": <result, or the error text>}.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+#include "app/extension.hpp"
+
+namespace sanvir {
+
+// Resolves the page's promise with `value`, or rejects it with `error`.
+struct BridgeAnswer {
+  bool ok = false;
+  nlohmann::json value;
+  std::string error;
+
+  static BridgeAnswer success(nlohmann::json value) { return {true, std::move(value), {}}; }
+  static BridgeAnswer failure(std::string error) { return {false, nullptr, std::move(error)}; }
+  static BridgeAnswer from(CommandResult result) {
+    return result ? success(std::move(*result)) : failure(std::move(result.error()));
+  }
+};
+
+struct WireCall {
+  nlohmann::json id;  // a number or a string, echoed in the answer
+  std::string command;
+  nlohmann::json args;  // {} when the call carries none
+};
+
+// The key a call carries: everything before the first space; the whole text
+// when there is none (such a text is never a well-formed call).
+std::string_view wire_key(std::string_view text) noexcept;
+
+// The rest of the call, or nullopt when it is malformed: no space after the
+// key, a body that is not a JSON object, an id that is neither a number nor a
+// string, a command that is not a string.
+std::optional<WireCall> parse_wire_call(std::string_view text);
+
+// The answer's text. Invalid UTF-8 in a value or error is replaced, so the
+// text is always valid JSON.
+std::string wire_answer(const nlohmann::json& id, const BridgeAnswer& answer);
+
+}  // namespace sanvir
