@@ -37,9 +37,11 @@ std::string make_bridge_script(std::string_view invoke_key) {
 )JS";
 }
 
-std::string make_relay_script(std::string_view transport) {
+std::string make_relay_script(std::string_view transport, std::string_view invoke_key) {
+  const std::string key = invoke_key.empty() ? "null" : nlohmann::json(std::string(invoke_key)).dump();
   return R"JS((function () {
   if (window.top !== window) return;
+  var key = )JS" + key + R"JS(, forwarded = 0, windowStart = 0;
   var deliver = function (text) {
     var a;
     try { a = JSON.parse(text); } catch (err) { return; }
@@ -54,6 +56,11 @@ std::string make_relay_script(std::string_view transport) {
     if (e.source !== window || !e.data || typeof e.data !== 'object') return;
     var c = e.data.__sanvir_call;
     if (!c || typeof c !== 'object') return;
+    if (key !== null && c.key !== key) {
+      var now = Date.now();
+      if (now - windowStart >= 1000) { windowStart = now; forwarded = 0; }
+      if (++forwarded > 3) return;
+    }
     var wire;
     try {
       wire = String(c.key) + ' ' +

@@ -18,6 +18,10 @@ std::string make_bridge_script(std::string_view invoke_key);
 // answers back to the bridge script. `transport` is the body of a function that
 // is given deliver(answerText) and returns send(wireText), or null when the
 // host's channel is missing in this document; it is where the hosts differ.
-std::string make_relay_script(std::string_view transport);
+// The relay knows the run's key only to spare the host a flood: of the calls
+// with another key, a few a second go on (the host drops and reports them), the
+// rest end in the relay. Where the relay shares its world with the page (no
+// isolated world), it is given no key and forwards everything.
+std::string make_relay_script(std::string_view transport, std::string_view invoke_key = {});
 
 }  // namespace sanvir

@@ -1,5 +1,7 @@
 #include "app/permissions.hpp"
 
+#include "url/origin_tuple.hpp"
+
 #include <algorithm>
 #include <array>
 #include <utility>
@@ -47,15 +49,6 @@ std::pair<std::string_view, std::string_view> split_full_name(std::string_view f
   return {full_name.substr(0, dot), full_name.substr(dot + 1)};
 }
 
-// Scheme, host and port: the origin, also for schemes whose Standard origin is
-// opaque (the local scheme is one of them).
-bool same_origin_tuple(std::string_view a, std::string_view b) {
-  const auto x = url::Url::parse(a);
-  const auto y = url::Url::parse(b);
-  return x && y && x->has_host() && y->has_host() && x->scheme() == y->scheme() && x->hostname() == y->hostname() &&
-         x->port() == y->port();
-}
-
 }  // namespace
 
 bool is_invoke_key(std::string_view candidate, std::string_view run_key) noexcept {
@@ -69,7 +62,7 @@ bool is_invoke_key(std::string_view candidate, std::string_view run_key) noexcep
 PageOrigin sender_origin(const PagePermissionSet& set, const CallRequest& call) {
   // A sub-frame may hold any document, cross-origin ones included: never local.
   if (!call.from_main_frame) return PageOrigin::Remote;
-  if (call.current_document && !same_origin_tuple(call.page_url, *call.current_document)) return PageOrigin::Remote;
+  if (call.current_document && !url::same_origin_tuple(call.page_url, *call.current_document)) return PageOrigin::Remote;
   return set.classify(call.page_url);
 }
 

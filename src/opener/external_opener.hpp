@@ -25,6 +25,10 @@ class ExternalOpener {
   // Blocks until the launch is accepted or refused; never waits for the launched program.
   virtual OpenResult open_url(std::string_view target, std::optional<std::string_view> program) = 0;
   virtual OpenResult reveal_item_in_dir(const std::vector<std::string>& paths) = 0;
+  // Starts handing the URL to the default handler and returns at once; the
+  // outcome is dropped. What navigation decisions use, so that no launch holds
+  // up the window. Platforms without an asynchronous launch block as open_url.
+  virtual void open_url_detached(std::string_view target) { (void)open_url(target, std::nullopt); }
 };
 
 }  // namespace sanvir

@@ -15,4 +15,11 @@ void hand_off_to_system(ExternalOpener& opener, const url::Url& target) {
   (void)opener.open_url(target.href(), std::nullopt);
 }
 
+void hand_off_to_system(ExternalOpener& opener, const url::Url& target, HandoffGate* gate,
+                        const HandoffCause& cause) {
+  if (!is_handoff_scheme(target.scheme())) return;
+  if (gate && !gate->admit(cause)) return;
+  opener.open_url_detached(target.href());
+}
+
 }  // namespace sanvir

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "opener/external_opener.hpp"
+#include "opener/handoff_gate.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -20,5 +21,9 @@ bool is_handoff_scheme(std::string_view scheme) noexcept;
 // scheme passes is_handoff_scheme; otherwise does nothing. The outcome of the
 // launch is dropped: callers are navigation decisions that report nothing.
 void hand_off_to_system(ExternalOpener& opener, const url::Url& target);
+
+// The same, when `gate` (if any) admits a hand-off with this cause; launched
+// without waiting for it (ExternalOpener::open_url_detached).
+void hand_off_to_system(ExternalOpener& opener, const url::Url& target, HandoffGate* gate, const HandoffCause& cause);
 
 }  // namespace sanvir

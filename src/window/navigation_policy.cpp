@@ -65,15 +65,16 @@ bool is_platform_host(const url::Url& target, std::string_view platform_domain) 
   return is_platform_lower_host(host.view(), platform_domain);
 }
 
-NavigationPolicy::NavigationPolicy(NavigationSettings settings, std::shared_ptr<ExternalOpener> opener)
-    : settings_(std::move(settings)), opener_(std::move(opener)) {}
+NavigationPolicy::NavigationPolicy(NavigationSettings settings, std::shared_ptr<ExternalOpener> opener,
+                                   std::shared_ptr<HandoffGate> gate)
+    : settings_(std::move(settings)), opener_(std::move(opener)), gate_(std::move(gate)) {}
 
 bool NavigationPolicy::is_in_window_host(std::string_view lower_host) const noexcept {
   return std::any_of(settings_.in_window_hosts.begin(), settings_.in_window_hosts.end(),
                      [&](const HostRule& rule) { return host_rule_matches(rule, lower_host); });
 }
 
-bool NavigationPolicy::allow_navigation(const url::Url& target) const {
+bool NavigationPolicy::allow_navigation(const url::Url& target, const HandoffCause& cause) const {
   const std::string_view scheme = target.scheme();
   // Inline documents and the application's own assets never leave the window.
   if (scheme == "data" || scheme == "blob" || scheme == "about" || scheme == settings_.local_scheme)
@@ -83,14 +84,18 @@ bool NavigationPolicy::allow_navigation(const url::Url& target) const {
     if (is_platform_lower_host(host.view(), settings_.platform_domain)) return true;
     if (is_in_window_host(host.view())) return true;
   }
-  if (opener_) hand_off_to_system(*opener_, target);
+  hand_off(target, cause);
   return false;
 }
 
-bool NavigationPolicy::judge_navigation_text(std::string_view target) const {
+bool NavigationPolicy::judge_navigation_text(std::string_view target, const HandoffCause& cause) const {
   const auto parsed = url::Url::parse(target);
   if (!parsed) return false;
-  return allow_navigation(*parsed);
+  return allow_navigation(*parsed, cause);
+}
+
+void NavigationPolicy::hand_off(const url::Url& target, const HandoffCause& cause) const {
+  if (opener_) hand_off_to_system(*opener_, target, gate_.get(), cause);
 }
 
 }  // namespace sanvir

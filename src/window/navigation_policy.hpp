@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "opener/external_opener.hpp"
+#include "opener/handoff_gate.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -39,15 +40,21 @@ bool host_rule_matches(const HostRule& rule, std::string_view lower_host) noexce
 
 class NavigationPolicy {
  public:
-  NavigationPolicy(NavigationSettings settings, std::shared_ptr<ExternalOpener> opener);
+  // With a gate, the hand-offs of refused targets pass it (see HandoffGate).
+  NavigationPolicy(NavigationSettings settings, std::shared_ptr<ExternalOpener> opener,
+                   std::shared_ptr<HandoffGate> gate = nullptr);
 
   // Decides one main-frame navigation. False means it is refused and the URL has
-  // already been offered to the system (see hand_off_to_system).
-  bool allow_navigation(const url::Url& target) const;
+  // already been offered to the system (see hand_off_to_system), as `cause` allows.
+  bool allow_navigation(const url::Url& target, const HandoffCause& cause = HandoffCause::person()) const;
 
   // For hosts that hold the target as text: parses it and decides. A target the
   // parser rejects is refused and handed nowhere, so nothing unjudged can load.
-  bool judge_navigation_text(std::string_view target) const;
+  bool judge_navigation_text(std::string_view target, const HandoffCause& cause = HandoffCause::person()) const;
+
+  // The hand-off of a target this policy refused where the host could not hand
+  // it on (in another process): the same safe hand-off, through the same gate.
+  void hand_off(const url::Url& target, const HandoffCause& cause) const;
 
   // lower_host must already be ASCII lower case.
   bool is_in_window_host(std::string_view lower_host) const noexcept;
@@ -57,6 +64,7 @@ class NavigationPolicy {
  private:
   NavigationSettings settings_;
   std::shared_ptr<ExternalOpener> opener_;
+  std::shared_ptr<HandoffGate> gate_;
 };
 
 }  // namespace sanvir

@@ -10,6 +10,7 @@
 
 #include "host/webview_host.hpp"
 #include "opener/external_opener.hpp"
+#include "opener/handoff_gate.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -24,18 +25,23 @@ struct RequestedWindowFeatures {
 class NewWindowPolicy {
  public:
   // host must outlive the policy (the host owns the web view that holds it).
-  NewWindowPolicy(WebViewHost& host, std::shared_ptr<ExternalOpener> opener, std::string platform_domain);
+  // With a gate, hand-offs pass it (see HandoffGate).
+  NewWindowPolicy(WebViewHost& host, std::shared_ptr<ExternalOpener> opener, std::string platform_domain,
+                  std::shared_ptr<HandoffGate> gate = nullptr);
 
-  NewWindowDecision handle_new_window(const url::Url& requested, const RequestedWindowFeatures& features);
+  NewWindowDecision handle_new_window(const url::Url& requested, const RequestedWindowFeatures& features,
+                                      const HandoffCause& cause = HandoffCause::person());
 
   // For hosts that hold the requested URL as text: an empty request means
   // "about:blank"; a URL the parser rejects is denied without a decision.
-  NewWindowDecision handle_new_window_text(std::string_view requested, const RequestedWindowFeatures& features);
+  NewWindowDecision handle_new_window_text(std::string_view requested, const RequestedWindowFeatures& features,
+                                           const HandoffCause& cause = HandoffCause::person());
 
  private:
   WebViewHost& host_;
   std::shared_ptr<ExternalOpener> opener_;
   std::string platform_domain_;
+  std::shared_ptr<HandoffGate> gate_;
 };
 
 }  // namespace sanvir

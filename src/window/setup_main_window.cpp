@@ -17,6 +17,8 @@ MainWindowSpec make_main_window_spec(App& app) {
     std::cerr << "valid " << kPlatformDomain << " URL" << std::endl;
     std::abort();
   }
+  // One gate for everything this window's pages hand to the system.
+  auto gate = std::make_shared<HandoffGate>();
   MainWindowSpec spec{
       .label = "main",
       .start_url = std::move(*start),
@@ -27,9 +29,9 @@ MainWindowSpec make_main_window_spec(App& app) {
       .resizable = true,
       .centered = true,
       .background_color = kBackground,
-      .navigation_hook = std::make_shared<NavigationPolicy>(shipped_navigation_settings(), app.opener),
+      .navigation_hook = std::make_shared<NavigationPolicy>(shipped_navigation_settings(), app.opener, gate),
       .new_window_hook =
-          std::make_shared<NewWindowPolicy>(app.host, app.opener, std::string(kPlatformDomain)),
+          std::make_shared<NewWindowPolicy>(app.host, app.opener, std::string(kPlatformDomain), gate),
   };
   return spec;
 }

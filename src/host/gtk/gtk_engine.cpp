@@ -180,9 +180,6 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                "enable-site-specific-quirks", FALSE,
                "media-playback-requires-user-gesture", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
-               // <a ping> would tell outside hosts about clicks on links the
-               // window refuses and hands to the browser.
-               "enable-hyperlink-auditing", FALSE,
                nullptr);
   // Media starts with its sound on, without a gesture; the engine's default would
   // only let it start muted.

@@ -12,7 +12,7 @@
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_shell.hpp"
-#include "opener/web_handoff.hpp"
+#include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/new_window_policy.hpp"
 #include "window/placement.hpp"
@@ -103,7 +103,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
 
   content_ = webkit_user_content_manager_new();
   add_script(content_, shell_.builder().init_script, nullptr);
-  add_script(content_, make_relay_script(kRelayTransport), kBridgeWorld);
+  add_script(content_, make_relay_script(kRelayTransport, shell_.builder().invoke_key), kBridgeWorld);
   for (const auto& ext : shell_.builder().extensions)
     if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
@@ -180,6 +180,26 @@ void GtkMainWindow::load(std::string_view url) {
   webkit_web_view_load_uri(web_view_, text.c_str());
 }
 
+HandoffCause GtkMainWindow::new_window_cause(WebKitNavigationAction* action) const {
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
+  const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
+  return {static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
+          new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
+                                     committed_document_)};
+}
+
+void GtkMainWindow::remember_navigation(std::string uri, bool user_action) {
+  constexpr std::size_t kRemembered = 32;
+  if (recent_navigations_.size() == kRemembered) recent_navigations_.pop_front();
+  recent_navigations_.emplace_back(std::move(uri), user_action);
+}
+
+bool GtkMainWindow::started_by_person(std::string_view uri) const {
+  for (auto it = recent_navigations_.rbegin(); it != recent_navigations_.rend(); ++it)
+    if (it->first == uri) return it->second;
+  return false;
+}
+
 gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
@@ -188,30 +208,35 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
+  const bool user_action = webkit_navigation_action_is_user_gesture(action);
 
   // Middle click and Ctrl/Shift+click ask for a new tab; they reach us as
   // navigations of this view, so they get the new-window answer too.
-  const guint button = webkit_navigation_action_get_mouse_button(action);
   const guint modifiers = webkit_navigation_action_get_modifiers(action);
-  const bool new_tab_click =
-      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
-      (button == 2 || (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || new_tab_click) {
+  const ClickFacts click{
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED,
+      webkit_navigation_action_get_mouse_button(action), (modifiers & GDK_CONTROL_MASK) != 0,
+      (modifiers & GDK_SHIFT_MASK) != 0};
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION || is_new_tab_click(click)) {
     // Decided before the hook runs: ignoring the request afterwards would also
     // cancel the load the hook may have started in this same view.
     webkit_policy_decision_ignore(decision);
-    self->new_window_->handle_new_window_text(target, {});
+    self->new_window_->handle_new_window_text(target, {}, self->new_window_cause(action));
     return TRUE;
   }
 
-  // Requests that reach the network (http, https) are judged in the web process just
-  // before they are sent, where the main frame is told from sub-frames (navigation
-  // guard). Everything else never makes a request and is judged here; a target our
-  // parser rejects is refused and handed nowhere.
+  // Targets judged in the web process pass here (see where_judged); the view
+  // keeps whether a person started each, for the hand-off of a refusal reported
+  // from there. A target our parser rejects is refused and handed nowhere.
   if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
   auto parsed = url::Url::parse(target);
-  if (parsed && (parsed->scheme() == "http" || parsed->scheme() == "https")) return FALSE;
-  if (parsed && self->navigation_->allow_navigation(*parsed)) return FALSE;
+  if (parsed && where_judged(parsed->scheme(), user_action) == JudgedIn::WebProcess) {
+    if (!webkit_navigation_action_is_redirect(action)) self->remember_navigation(target, user_action);
+    return FALSE;
+  }
+  // No frame is known here: what a person did goes, what no person did is judged
+  // in the web process above (mail and telephone links) or never handed off.
+  if (parsed && self->navigation_->allow_navigation(*parsed, {user_action, true})) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -219,7 +244,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  self->new_window_->handle_new_window_text(uri ? uri : "", {});
+  self->new_window_->handle_new_window_text(uri ? uri : "", {}, self->new_window_cause(action));
   return nullptr;  // no window is ever opened for a page
 }
 
@@ -227,11 +252,15 @@ gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* messa
   auto* self = static_cast<GtkMainWindow*>(data);
   if (std::strcmp(webkit_user_message_get_name(message), kRefusedMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
-  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE_STRING)) return TRUE;
+  if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kRefusedMessageType))) return TRUE;
+  const char* refused = nullptr;
+  const char* started_with = nullptr;
+  g_variant_get(params, "(&s&s)", &refused, &started_with);
   // The web process only reports what it refused; what may leave for the system is
-  // decided again here, by the same safe hand-off every refusal goes through.
-  if (auto target = url::Url::parse(g_variant_get_string(params, nullptr)))
-    hand_off_to_system(*self->shell_.opener(), *target);
+  // decided again here, by the same safe hand-off every refusal goes through. A
+  // redirect's hand-off follows whoever started the navigation.
+  if (auto target = url::Url::parse(refused))
+    self->navigation_->hand_off(*target, {self->started_by_person(started_with), true});
   return TRUE;
 }
 

@@ -4,12 +4,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/page_bridge.hpp"
 #include "host/webview_host.hpp"
+#include "opener/handoff_gate.hpp"
 #include "window/main_window_spec.hpp"
 
 namespace sanvir {
@@ -40,6 +42,9 @@ class GtkMainWindow final : public HostWindow {
   static void on_destroy(GtkWidget*, gpointer);
 
   void handle_bridge_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  HandoffCause new_window_cause(WebKitNavigationAction* action) const;
+  void remember_navigation(std::string uri, bool user_action);
+  bool started_by_person(std::string_view uri) const;
 
   GtkShell& shell_;
   std::string label_;
@@ -55,6 +60,9 @@ class GtkMainWindow final : public HostWindow {
   // The top frame's committed document, and the budget of its calls in flight;
   // both replaced when the next document commits.
   std::string committed_document_;
+  // The last top-level navigations judged in the web process, with whether a
+  // person started each.
+  std::deque<std::pair<std::string, bool>> recent_navigations_;
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
 };

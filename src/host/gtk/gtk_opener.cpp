@@ -60,6 +60,17 @@ OpenResult GtkOpener::open_url(std::string_view target, std::optional<std::strin
   return launch_default(text);
 }
 
+void GtkOpener::open_url_detached(std::string_view target) {
+  const std::string text(target);
+  g_app_info_launch_default_for_uri_async(
+      text.c_str(), nullptr, nullptr,
+      +[](GObject*, GAsyncResult* result, gpointer) {
+        GError* error = nullptr;
+        if (!g_app_info_launch_default_for_uri_finish(result, &error)) g_error_free(error);
+      },
+      nullptr);
+}
+
 OpenResult GtkOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
   std::vector<std::pair<std::string, std::string>> parent_and_path;

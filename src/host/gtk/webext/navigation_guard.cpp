@@ -1,15 +1,18 @@
 // Runs in the web process beside every frame of the main web view. Each document
 // request of the main frame is judged here just before it is sent (redirect hops
 // included), so a refused target never receives a request, not even a form's
-// POST. Sub-frames load whatever they load.
+// POST. Sub-frames load whatever they load, but no link ping leaves.
 #include <webkit2/webkit-web-extension.h>
 
-#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "host/gtk/guard_protocol.hpp"
 #include "opener/external_opener.hpp"
 #include "url/url.hpp"
+#include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/shipped_settings.hpp"
 
@@ -20,9 +23,11 @@ namespace {
 class ReportToView final : public sanvir::ExternalOpener {
  public:
   WebKitWebPage* page = nullptr;
+  std::string started_with;  // the URL the navigation being judged started with
   sanvir::OpenResult open_url(std::string_view target, std::optional<std::string_view>) override {
     std::string text(target);
-    WebKitUserMessage* message = webkit_user_message_new(sanvir::kRefusedMessage, g_variant_new_string(text.c_str()));
+    WebKitUserMessage* message = webkit_user_message_new(
+        sanvir::kRefusedMessage, g_variant_new(sanvir::kRefusedMessageType, text.c_str(), started_with.c_str()));
     webkit_web_page_send_message_to_view(page, message, nullptr, nullptr, nullptr);
     return {};
   }
@@ -32,24 +37,27 @@ class ReportToView final : public sanvir::ExternalOpener {
 std::shared_ptr<ReportToView> reporter;
 std::unique_ptr<sanvir::NavigationPolicy> policy;
 
-bool is_main_frame_document(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected) {
-  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
-  const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
-  if (dest) return std::strcmp(dest, "document") == 0;
-  // Plain http requests carry no fetch metadata: the main frame's document request
-  // is the one for the page's own (provisional) URI.
-  const char* page_uri = webkit_web_page_get_uri(page);
-  if (!page_uri) return false;
-  const char* uri = webkit_uri_request_get_uri(request);
-  if (uri && std::strcmp(uri, page_uri) == 0) return true;
-  const char* previous = redirected ? webkit_uri_response_get_uri(redirected) : nullptr;
-  return previous && std::strcmp(previous, page_uri) == 0;
-}
+// The first hop's URL of the main frame's navigation under way, by page.
+std::map<guint64, std::string> navigation_start;
 
 gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse* redirected, gpointer) {
-  if (!is_main_frame_document(page, request, redirected)) return FALSE;
+  SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(request);
+  // Hyperlink auditing (<a ping>) would tell another host about a click that the
+  // window may refuse and hand to the browser: such requests never leave.
+  if (headers && soup_message_headers_get_one(headers, "Ping-To")) return TRUE;
+
   const char* uri = webkit_uri_request_get_uri(request);
+  const char* dest = headers ? soup_message_headers_get_one(headers, "Sec-Fetch-Dest") : nullptr;
+  const char* page_uri = webkit_web_page_get_uri(page);
+  const char* previous = redirected ? webkit_uri_response_get_uri(redirected) : nullptr;
+  sanvir::DocumentRequestFacts facts{dest ? std::optional<std::string_view>(dest) : std::nullopt,
+                                     uri ? uri : "", previous ? previous : "", page_uri ? page_uri : ""};
+  if (!sanvir::is_main_frame_document(facts)) return FALSE;
+
+  std::string& started_with = navigation_start[webkit_web_page_get_id(page)];
+  if (!redirected) started_with = uri ? uri : "";
   reporter->page = page;
+  reporter->started_with = started_with;
   // A target our parser rejects is refused and handed nowhere.
   if (policy->judge_navigation_text(uri ? uri : "")) return FALSE;
   // Returning TRUE would replace the current page with an empty one on a first hop;
