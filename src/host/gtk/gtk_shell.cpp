@@ -10,6 +10,7 @@
 #include "app/page_bridge.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
+#include "host/gtk/gtk_single_instance.hpp"
 #include "host/gtk/gtk_x11.hpp"
 #include "window/main_window_spec.hpp"
 
@@ -26,7 +27,10 @@ gboolean on_session_end(gpointer) {
 }  // namespace
 
 GtkShell::GtkShell() : opener_(std::make_shared<GtkOpener>()) {}
-GtkShell::~GtkShell() { windows_.clear(); }
+GtkShell::~GtkShell() {
+  windows_.clear();
+  instance_.reset();
+}
 
 Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
   builder_ = std::move(builder);
@@ -34,6 +38,9 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   g_set_prgname("sanvir");
   g_set_application_name("Sanvir");
   gdk_set_program_class("Sanvir");
+  // Before the display is opened: a later start ends here, with no window.
+  if (auto handed = become_single_instance(); !handed) return std::unexpected(handed.error());
+  if (handed_over_) return {};
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
   end_with_the_x_session();
   if (context_->default_window_icon) {
@@ -53,7 +60,25 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   return {};
 }
 
+Result<void> GtkShell::become_single_instance() {
+  // The launcher's start-up notification id; the display opened later would take
+  // it from the environment for this process's own window.
+  const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+  GtkSingleInstance::Role role{};
+  std::string error;
+  instance_ = GtkSingleInstance::claim(context_->identity.identifier, startup ? startup : "", role, error);
+  if (!instance_ && !error.empty()) return fail(error);
+  handed_over_ = role == GtkSingleInstance::Role::handed_over;
+  if (instance_ && role == GtkSingleInstance::Role::first)
+    instance_->on_activate([this](const std::string& startup_id) {
+      for (auto& [label, window] : windows_)
+        if (window->widget()) present_for_startup(GTK_WINDOW(window->widget()), startup_id);
+    });
+  return {};
+}
+
 int GtkShell::run() {
+  if (handed_over_) return 0;
   running_ = true;
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,

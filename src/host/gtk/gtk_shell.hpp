@@ -11,6 +11,7 @@
 namespace sanvir {
 
 class GtkMainWindow;
+class GtkSingleInstance;
 class PageBridge;
 
 class GtkShell final : public AppShell {
@@ -34,11 +35,16 @@ class GtkShell final : public AppShell {
   PageBridge& bridge() { return *bridge_; }
 
  private:
+  // Claims the session's one instance, or hands this start over to it.
+  Result<void> become_single_instance();
+
   std::shared_ptr<ExternalOpener> opener_;
   AppBuilder builder_;
   std::shared_ptr<const AppContext> context_;
   std::unique_ptr<PageBridge> bridge_;
   std::map<std::string, std::unique_ptr<GtkMainWindow>, std::less<>> windows_;
+  std::unique_ptr<GtkSingleInstance> instance_;
+  bool handed_over_ = false;  // another process runs the application
   int exit_status_ = 0;
   bool running_ = false;
 };

@@ -26,7 +26,7 @@ class App:
     its pid (the binary itself, not a wrapper), stdout, stderr and exit status."""
 
     def __init__(self, binary, rundir, xsession, lang="C.UTF-8", extra_env=None,
-                 handler_mime_types=HANDLER_MIME_TYPES):
+                 handler_mime_types=HANDLER_MIME_TYPES, bus_of=None):
         self.binary = binary
         self.rundir = rundir
         self.x = xsession
@@ -35,6 +35,10 @@ class App:
         self.handler_mime_types = handler_mime_types
         self.proc = None
         self.bus = None
+        # Another run whose session bus this one joins (a second start in the
+        # same user session); that run owns and ends the bus.
+        self.bus_of = bus_of
+        self.bus_address = None
         self._seen = {}
         self.started_at = None
         self.started_wall = None
@@ -89,7 +93,7 @@ class App:
             "LANG": self.lang,
             "NO_AT_BRIDGE": "1",
         }
-        if self.bus:
+        if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         env.update(self.extra_env)
         return env
@@ -113,7 +117,10 @@ class App:
 
     def start(self):
         self.prepare()
-        self._start_bus()
+        if self.bus_of is not None:
+            self.bus_address = self.bus_of.bus_address
+        else:
+            self._start_bus()
         self.started_at = time.monotonic()
         self.started_wall = time.time()   # comparable with the request log's times
         self.proc = own(subprocess.Popen(
