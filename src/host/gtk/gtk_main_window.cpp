@@ -11,6 +11,7 @@
 #include "app/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
+#include "host/gtk/gtk_error_page.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -155,6 +156,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  error_page_ = std::make_unique<GtkErrorPage>(web_view_, shell_.context().assets);
 
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);

@@ -17,6 +17,7 @@
 namespace sanvir {
 
 class GtkShell;
+class GtkErrorPage;
 
 class GtkMainWindow final : public HostWindow {
  public:
@@ -65,6 +66,7 @@ class GtkMainWindow final : public HostWindow {
   std::deque<std::pair<std::string, bool>> recent_navigations_;
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
+  std::unique_ptr<GtkErrorPage> error_page_;
 };
 
 }  // namespace sanvir
