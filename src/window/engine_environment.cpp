@@ -1,5 +1,7 @@
 #include "window/engine_environment.hpp"
 
+#include <algorithm>
+
 namespace sanvir {
 namespace {
 
@@ -36,6 +38,18 @@ std::string preferred_language(const std::vector<std::string>& locale_names) {
   for (const auto& n : locale_names)
     if (auto tag = bcp47_from_locale(n)) return *tag;
   return "en-US";
+}
+
+std::vector<std::string> spell_checking_languages(const std::vector<std::string>& locale_names) {
+  std::vector<std::string> out;
+  for (const auto& n : locale_names) {
+    auto tag = bcp47_from_locale(n);
+    if (!tag) continue;
+    std::replace(tag->begin(), tag->end(), '-', '_');
+    if (std::find(out.begin(), out.end(), *tag) == out.end()) out.push_back(*tag);
+  }
+  if (out.empty()) out.emplace_back("en_US");
+  return out;
 }
 
 std::string safe_download_name(std::string_view suggested) {

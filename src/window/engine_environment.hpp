@@ -21,6 +21,11 @@ std::optional<std::string> bcp47_from_locale(std::string_view locale_name);
 // The first usable entry of the user's locale names, or "en-US".
 std::string preferred_language(const std::vector<std::string>& locale_names);
 
+// The dictionaries to check spelling with, in the user's order: the languages of
+// the locale names as the spell checker names them ("ar_SA.UTF-8" -> "ar_SA",
+// then "ar"), each once; "en_US" when none names a language.
+std::vector<std::string> spell_checking_languages(const std::vector<std::string>& locale_names);
+
 // The file name a download is saved under: the suggested name cut to its last path
 // component (so a server cannot step out of the folder); a name that is empty or
 // only dots becomes "download".

@@ -121,7 +121,15 @@ bool desktop_prefers_dark() {
   return dark;
 }
 
+std::vector<std::string> locale_names() {
+  std::vector<std::string> names;
+  for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
+  return names;
+}
+
 }  // namespace
+
+std::string user_language() { return preferred_language(locale_names()); }
 
 Result<ProfileFolders> prepare_profile(const std::string& identifier) {
   ProfileFolders folders{(std::filesystem::path(g_get_user_data_dir()) / identifier).string(),
@@ -144,11 +152,17 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
   g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    const_cast<std::string*>(&web_extension_dir()));
 
-  std::vector<std::string> names;
-  for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
-  std::string language = preferred_language(names);
+  std::string language = user_language();
   const gchar* languages[] = {language.c_str(), nullptr};
   webkit_web_context_set_preferred_languages(web, languages);
+  // Spelling is checked in the user's languages that have a dictionary installed;
+  // the engine passes over the others, and with none there is simply no checking.
+  std::vector<std::string> spelling = spell_checking_languages(locale_names());
+  std::vector<const gchar*> spelling_c;
+  for (const auto& l : spelling) spelling_c.push_back(l.c_str());
+  spelling_c.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(web, TRUE);
+  webkit_web_context_set_spell_checking_languages(web, spelling_c.data());
 
   if (context.assets)
     webkit_web_context_register_uri_scheme(web, std::string(kLocalScheme).c_str(), answer_local,
@@ -180,6 +194,8 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                "enable-site-specific-quirks", FALSE,
                "media-playback-requires-user-gesture", FALSE,
                "enable-back-forward-navigation-gestures", FALSE,
+               // Microphone, camera and screen sharing, each asked of the user first.
+               "enable-media-stream", TRUE,
                nullptr);
   // Media starts with its sound on, without a gesture; the engine's default would
   // only let it start muted.

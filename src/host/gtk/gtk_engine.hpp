@@ -17,6 +17,9 @@ namespace sanvir {
 
 inline constexpr const char* kLinuxLocalOriginText = "sanvr://localhost";
 
+// The user's language as a language tag ("ar-SA"; "en-US" when the locale names none).
+std::string user_language();
+
 // Whether the web-process navigation guard is installed where the context loads it.
 bool web_extension_present();
 

@@ -12,6 +12,7 @@
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_error_page.hpp"
+#include "host/gtk/gtk_permission_prompt.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -163,6 +164,8 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   find_bar_ = make_find_bar(web_view_, &find_entry_);
   gtk_box_pack_end(GTK_BOX(box_), find_bar_, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
+  permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
+                                                       prompt_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
 

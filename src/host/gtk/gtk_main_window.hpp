@@ -18,6 +18,7 @@ namespace sanvir {
 
 class GtkShell;
 class GtkErrorPage;
+class GtkPermissionPrompt;
 
 class GtkMainWindow final : public HostWindow {
  public:
@@ -67,6 +68,7 @@ class GtkMainWindow final : public HostWindow {
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
   std::unique_ptr<GtkErrorPage> error_page_;
+  std::unique_ptr<GtkPermissionPrompt> permissions_;
 };
 
 }  // namespace sanvir

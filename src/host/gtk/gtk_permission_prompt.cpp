@@ -1,0 +1,205 @@
+#include "host/gtk/gtk_permission_prompt.hpp"
+
+#include <cstring>
+
+#include "url/url.hpp"
+
+namespace sanvir {
+namespace {
+
+// The window's own colours: the platform's card and its gold button.
+constexpr const char* kBarStyle = R"CSS(
+#permission-bar { background-color: #0f2025; padding: 8px 12px; border-bottom: 1px solid rgba(184, 139, 54, 0.5); }
+#permission-bar label { color: #faf8f4; font-weight: bold; }
+#permission-bar button { border: none; border-radius: 8px; padding: 6px 18px; background-image: none;
+                         box-shadow: none; text-shadow: none; }
+#permission-allow { background-color: #b88b36; color: #faf8f4; }
+#permission-block { background-color: #3e5257; color: #faf8f4; }
+)CSS";
+
+void style(GtkWidget* widget, GtkCssProvider* css) {
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// What one engine request asks for; 0 for requests this prompt does not ask about.
+PermissionSet asked_by(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return static_cast<PermissionSet>(Permission::notifications);
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return static_cast<PermissionSet>(Permission::location);
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+    auto* media = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+    PermissionSet set = 0;
+    if (webkit_user_media_permission_is_for_display_device(media)) set = set | Permission::screen_share;
+    if (webkit_user_media_permission_is_for_audio_device(media)) set = set | Permission::microphone;
+    if (webkit_user_media_permission_is_for_video_device(media) &&
+        !webkit_user_media_permission_is_for_display_device(media))
+      set = set | Permission::camera;
+    return set;
+  }
+  return 0;
+}
+
+void answer(WebKitPermissionRequest* request, bool allow) {
+  if (allow)
+    webkit_permission_request_allow(request);
+  else
+    webkit_permission_request_deny(request);
+}
+
+}  // namespace
+
+GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window, GtkBox* box,
+                                         PromptLanguage language)
+    : view_(view), window_(window), language_(language) {
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kBarStyle, -1, nullptr);
+  bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+  gtk_widget_set_name(bar_, "permission-bar");
+  message_ = gtk_label_new("");
+  gtk_label_set_line_wrap(GTK_LABEL(message_), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(message_), 0.0);
+  allow_ = gtk_button_new_with_label("");
+  gtk_widget_set_name(allow_, "permission-allow");
+  block_ = gtk_button_new_with_label("");
+  gtk_widget_set_name(block_, "permission-block");
+  for (GtkWidget* w : {bar_, message_, allow_, block_}) style(w, css);
+  g_object_unref(css);
+  gtk_box_pack_start(GTK_BOX(bar_), message_, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), allow_, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(bar_), block_, FALSE, FALSE, 0);
+  if (language_ == PromptLanguage::arabic) gtk_widget_set_direction(bar_, GTK_TEXT_DIR_RTL);
+  for (GtkWidget* w : {message_, allow_, block_})
+    gtk_widget_set_direction(w, gtk_widget_get_direction(bar_));
+  g_signal_connect(allow_, "clicked", G_CALLBACK(on_answer), this);
+  g_signal_connect(block_, "clicked", G_CALLBACK(on_answer), this);
+  gtk_box_pack_start(box, bar_, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, bar_, 0);
+  gtk_widget_set_no_show_all(bar_, TRUE);
+  gtk_widget_show(message_);
+  gtk_widget_show(allow_);
+  gtk_widget_show(block_);
+
+  g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
+  g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query_permission), this);
+  g_signal_connect(view_, "show-notification", G_CALLBACK(on_show_notification), this);
+}
+
+GtkPermissionPrompt::~GtkPermissionPrompt() {
+  // Unanswered questions are refusals; the widgets go with the window.
+  for (auto& p : queue_) {
+    webkit_permission_request_deny(p.request);
+    g_object_unref(p.request);
+  }
+}
+
+std::string GtkPermissionPrompt::page_origin() const {
+  // The engine's requests do not say which frame asked; the question names the
+  // origin of the page the user is looking at.
+  const char* uri = webkit_web_view_get_uri(view_);
+  auto url = url::Url::parse(uri ? uri : "");
+  return url ? url->origin() : "null";
+}
+
+gboolean GtkPermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
+                                                    gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  const std::string origin = self->page_origin();
+  if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
+    // The names of the devices come with a granted microphone or camera.
+    answer(request, self->answers_.allowed(origin, Permission::microphone) ||
+                        self->answers_.allowed(origin, Permission::camera));
+    return TRUE;
+  }
+  const PermissionSet asked = asked_by(request);
+  if (asked == 0) return FALSE;  // the engine's own answer
+  if (auto known = self->answers_.answer_for(origin, asked)) {
+    answer(request, *known);
+    return TRUE;
+  }
+  self->queue_.push_back({WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), origin, asked});
+  if (self->queue_.size() == 1) self->ask_next();
+  return TRUE;
+}
+
+gboolean GtkPermissionPrompt::on_query_permission(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                                  gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  const char* name = webkit_permission_state_query_get_name(query);
+  Permission p{};
+  if (g_strcmp0(name, "notifications") == 0)
+    p = Permission::notifications;
+  else if (g_strcmp0(name, "geolocation") == 0)
+    p = Permission::location;
+  else if (g_strcmp0(name, "microphone") == 0)
+    p = Permission::microphone;
+  else if (g_strcmp0(name, "camera") == 0)
+    p = Permission::camera;
+  else
+    return FALSE;
+  WebKitSecurityOrigin* so = webkit_permission_state_query_get_security_origin(query);
+  gchar* text = so ? webkit_security_origin_to_string(so) : nullptr;
+  std::string origin = text ? text : self->page_origin();
+  g_free(text);
+  auto known = self->answers_.answer_for(origin, static_cast<PermissionSet>(p));
+  webkit_permission_state_query_finish(query, !known ? WEBKIT_PERMISSION_STATE_PROMPT
+                                              : *known ? WEBKIT_PERMISSION_STATE_GRANTED
+                                                       : WEBKIT_PERMISSION_STATE_DENIED);
+  return TRUE;
+}
+
+gboolean GtkPermissionPrompt::on_show_notification(WebKitWebView*, WebKitNotification* notification,
+                                                   gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  // The engine hands it to the desktop's notification service; a click comes back
+  // as "clicked" (the page's own click event goes with it).
+  g_signal_connect_object(notification, "clicked",
+                          G_CALLBACK(+[](WebKitNotification*, gpointer window) {
+                            gtk_window_present(GTK_WINDOW(window));
+                          }),
+                          self->window_, GConnectFlags(0));
+  return FALSE;
+}
+
+void GtkPermissionPrompt::ask_next() {
+  // Questions answered meanwhile (the same origin asked twice) need no asking.
+  while (!queue_.empty()) {
+    auto known = answers_.answer_for(queue_.front().origin, queue_.front().asked);
+    if (!known) break;
+    answer(queue_.front().request, *known);
+    g_object_unref(queue_.front().request);
+    queue_.pop_front();
+  }
+  if (queue_.empty()) {
+    if (gtk_widget_get_visible(bar_)) {
+      gtk_widget_hide(bar_);
+      gtk_widget_grab_focus(GTK_WIDGET(view_));
+    }
+    return;
+  }
+  PromptText text = prompt_text(queue_.front().asked, queue_.front().origin, language_);
+  gtk_label_set_text(GTK_LABEL(message_), text.message.c_str());
+  gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
+  gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
+  gtk_widget_show(bar_);
+}
+
+void GtkPermissionPrompt::answer_front(bool allow) {
+  if (queue_.empty()) return;
+  Pending front = queue_.front();
+  queue_.pop_front();
+  answers_.remember(front.origin, front.asked, allow);
+  answer(front.request, allow);
+  g_object_unref(front.request);
+  ask_next();
+}
+
+void GtkPermissionPrompt::on_answer(GtkButton* button, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  self->answer_front(GTK_WIDGET(button) == self->allow_);
+}
+
+}  // namespace sanvir

@@ -1,0 +1,53 @@
+// Asks the user, in a bar at the top of the window, whether the page may send
+// notifications or use the microphone, camera, location or screen; the answer
+// holds for that origin and permission until the application ends. Clipboard
+// reads are refused without a question. Notifications go to the desktop's
+// notification service, and a click on one brings the window to the front.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <string>
+
+#include "window/permission_prompt.hpp"
+
+namespace sanvir {
+
+class GtkPermissionPrompt {
+ public:
+  // The bar goes to the top of `box`, above the web view.
+  GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window, GtkBox* box, PromptLanguage language);
+  ~GtkPermissionPrompt();
+  GtkPermissionPrompt(const GtkPermissionPrompt&) = delete;
+  GtkPermissionPrompt& operator=(const GtkPermissionPrompt&) = delete;
+
+ private:
+  struct Pending {
+    WebKitPermissionRequest* request;
+    std::string origin;
+    PermissionSet asked;
+  };
+
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
+  static gboolean on_query_permission(WebKitWebView*, WebKitPermissionStateQuery*, gpointer self);
+  static gboolean on_show_notification(WebKitWebView*, WebKitNotification*, gpointer self);
+  static void on_answer(GtkButton*, gpointer self);
+
+  std::string page_origin() const;
+  void ask_next();
+  void answer_front(bool allow);
+
+  WebKitWebView* view_;
+  GtkWindow* window_;
+  PromptLanguage language_;
+  GtkWidget* bar_ = nullptr;
+  GtkWidget* message_ = nullptr;
+  GtkWidget* allow_ = nullptr;
+  GtkWidget* block_ = nullptr;
+  std::deque<Pending> queue_;  // the front one is on screen
+  PermissionAnswers answers_;
+};
+
+}  // namespace sanvir

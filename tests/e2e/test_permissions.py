@@ -1,0 +1,200 @@
+"""What a page may ask of the user: each kind of permission request brings a
+question in the window naming the asking origin, Allow gives the page the
+permission and Block refuses it, as the page itself observes them, and each is
+asked once per origin for the run. Clipboard reads are never granted by
+themselves. Granted notifications reach the desktop's notification service,
+and a click on one brings the window to the front."""
+import json
+import os
+import subprocess
+
+from harness import E2ETestCase, holds_for, page, wait_for
+from harness.procs import own
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ALLOW = (0xb8, 0x8b, 0x36)   # the question's Allow button
+BLOCK = (0x3e, 0x52, 0x57)   # its Block button
+
+# Each key asks for one permission and reports what the page then has: the
+# outcome of the request itself and, where the page can read it, the state
+# navigator.permissions reports.
+ASKING = """
+var me = Math.random().toString(36).slice(2);
+function state(name) {
+  return navigator.permissions.query({name: name}).then(function (s) { return s.state; },
+                                                          function (e) { return 'query-' + e.name; });
+}
+var asks = {
+  n: function () {
+    Notification.requestPermission().then(function (r) {
+      report({event: 'answer', kind: 'notifications', me: me, outcome: r});
+    });
+  },
+  l: function () {
+    navigator.geolocation.getCurrentPosition(function () {
+      report({event: 'answer', kind: 'location', me: me, outcome: 'granted'});
+    }, function (e) {
+      // 1 is PERMISSION_DENIED; anything else means the permission was given
+      // but there is no position to be had here.
+      report({event: 'answer', kind: 'location', me: me, outcome: e.code === 1 ? 'denied' : 'granted-no-position'});
+    }, {timeout: 3000});
+  },
+  p: function () {
+    navigator.clipboard.readText().then(function () {
+      report({event: 'answer', kind: 'clipboard', me: me, outcome: 'granted'});
+    }, function (e) { report({event: 'answer', kind: 'clipboard', me: me, outcome: e.name}); });
+  },
+  o: function () {
+    new Notification('درس جديد', {body: 'بدأ درس الفقه'}).onclick = function () {
+      report({event: 'clicked', me: me});
+    };
+    report({event: 'shown', me: me});
+  },
+};
+addEventListener('keydown', function (e) {
+  if (asks[e.key]) asks[e.key]();
+  if (e.key === 'q') {
+    Promise.all(['notifications', 'geolocation'].map(state)).then(function (s) {
+      report({event: 'states', me: me, notifications: s[0], geolocation: s[1]});
+    });
+  }
+});
+addEventListener('load', function () { report({event: 'ready', me: me}); });
+"""
+
+
+def colour_box(shot, area, colour):
+    xs, ys = [], []
+    for y in range(area.y, area.y + min(area.height, 120)):
+        for x in range(area.x, area.x + area.width, 2):
+            if shot.pixel(x, y) == colour:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+class PermissionPromptTest(E2ETestCase):
+    lang = "en_US.UTF-8"
+
+    def start(self, **launch):
+        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
+        app = self.launch(**launch)
+        win = app.wait_window()
+        ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
+        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+        return app, win, ready["me"]
+
+    def key(self, k):
+        self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
+
+    def buttons(self, win):
+        """The question's (Allow, Block) button boxes when it is on screen, else None."""
+        shot = self.x.screenshot()
+        area = win.geometry()
+        allow, block = colour_box(shot, area, ALLOW), colour_box(shot, area, BLOCK)
+        return (allow, block, shot) if allow and block else None
+
+    def wait_question(self, win):
+        return wait_for(lambda: self.buttons(win), 15, interval=0.2, what="the permission question")
+
+    def click(self, box):
+        self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
+                        "click", "1")
+
+    def answers(self, me, kind):
+        return [b["outcome"] for b in self.platform.beacons
+                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+
+    def wait_answer(self, me, kind, count=1):
+        wait_for(lambda: len(self.answers(me, kind)) >= count, 15,
+                 what=lambda: f"the page's answer #{count} for {kind}; beacons: {self.platform.beacons[-5:]}")
+        return self.answers(me, kind)[count - 1]
+
+    def test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets(self):
+        app, win, me = self.start()
+        # key, kind, the click, what the page sees after it. The engine asks
+        # about microphone, camera and screen only once it has found such a
+        # device, and this machine has none (the page gets OverconstrainedError
+        # without a question), so those kinds are not in the table.
+        cases = [
+            ("n", "notifications", "allow", {"granted"}),
+            ("l", "location", "block", {"denied"}),
+        ]
+        for key, kind, click, seen in cases:
+            with self.subTest(kind=kind):
+                self.key(key)
+                allow, block, shot = self.wait_question(win)
+                shot.save_png(os.path.join(self.rundir, f"question-{kind}.png"), self.x)
+                self.click(allow if click == "allow" else block)
+                self.assertIn(self.wait_answer(me, kind), seen)
+                wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        # Asked again: answered as before, with no question.
+        for key, kind, click, seen in cases:
+            with self.subTest(kind=kind, again=True):
+                self.key(key)
+                self.assertIn(self.wait_answer(me, kind, 2), seen)
+                self.assertIsNone(self.buttons(win), f"{kind} was asked twice")
+        self.key("q")
+        states = self.platform.wait_beacon({"event": "states"})
+        self.assertEqual((states["notifications"], states["geolocation"]), ("granted", "denied"))
+
+    def test_clipboard_reads_are_refused_without_a_question(self):
+        app, win, me = self.start()
+        self.key("p")
+        self.assertNotEqual(self.wait_answer(me, "clipboard"), "granted")
+        self.assertIsNone(self.buttons(win))
+
+    def test_notification_goes_to_the_service_and_its_click_raises_the_window(self):
+        app, win, me = self.start()
+        log = os.path.join(self.rundir, "notifications.jsonl")
+        service = own(subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "standins", "notification_service.py"), log],
+            env={"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": app.bus_address},
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE))
+        self.addCleanup(service.wait)
+        self.addCleanup(service.terminate)
+        self.assertEqual(service.stdout.readline().strip(), b"ready")
+
+        self.key("n")
+        allow, _, _ = self.wait_question(win)
+        self.click(allow)
+        self.assertEqual(self.wait_answer(me, "notifications"), "granted")
+        self.key("o")
+        self.platform.wait_beacon({"event": "shown", "me": me})
+        shown = wait_for(lambda: os.path.exists(log) and open(log).read().strip(), 10,
+                         what="the notification to reach the service")
+        note = json.loads(shown.splitlines()[0])
+        self.assertEqual((note["summary"], note["body"]), ("درس جديد", "بدأ درس الفقه"))
+
+        self.x.run_tool("xdotool", "windowminimize", "--sync", str(win.id))
+        subprocess.run(["gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                        "--object-path", "/org/freedesktop/Notifications",
+                        "--method", "org.sanvir.e2e.Clicker.Click", str(note["id"])],
+                       env={"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": app.bus_address},
+                       check=True, stdout=subprocess.DEVNULL)
+        self.platform.wait_beacon({"event": "clicked", "me": me})
+        state = lambda: self.x.run_tool("xprop", "-id", str(win.id), "_NET_WM_STATE", check=False)
+        wait_for(lambda: "HIDDEN" not in state(), 10, what=lambda: f"the window to come back; {state()}")
+        wait_for(lambda: self.x.run_tool("xdotool", "getactivewindow", check=False).strip() == str(win.id),
+                 10, what="the window to be active")
+
+
+class ArabicPermissionPromptTest(PermissionPromptTest):
+    lang = "ar_SA.UTF-8"
+
+    def test_question_is_in_arabic_right_to_left(self):
+        app, win, me = self.start()
+        self.key("l")
+        allow, block, shot = self.wait_question(win)
+        shot.save_png(os.path.join(self.rundir, "question-arabic.png"), self.x)
+        # Right to left: Allow comes first from the right, then Block to its left,
+        # both on the left of the text, which begins at the right.
+        self.assertGreater(allow[0], block[0])
+        self.assertLess(allow[2], win.geometry().x + win.geometry().width // 2)
+        self.click(allow)
+        self.assertEqual(self.wait_answer(me, "location"), "granted-no-position")
+
+    # The other scenarios are the same whatever the language.
+    test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
+    test_clipboard_reads_are_refused_without_a_question = None
+    test_notification_goes_to_the_service_and_its_click_raises_the_window = None
