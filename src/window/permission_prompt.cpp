@@ -11,8 +11,8 @@ constexpr Permission kAll[] = {Permission::notifications, Permission::microphone
 bool has(PermissionSet set, Permission p) { return (set & static_cast<PermissionSet>(p)) != 0; }
 
 // What is asked for, as the end of "<origin> wants to …".
-std::string asked_words(PermissionSet asked, PromptLanguage language) {
-  const bool ar = language == PromptLanguage::arabic;
+std::string asked_words(PermissionSet asked, UiLanguage language) {
+  const bool ar = language == UiLanguage::arabic;
   std::vector<std::string> parts;
   if (has(asked, Permission::notifications)) parts.push_back(ar ? "إرسال الإشعارات إليك" : "send you notifications");
   if (has(asked, Permission::microphone) && has(asked, Permission::camera))
@@ -33,14 +33,8 @@ std::string asked_words(PermissionSet asked, PromptLanguage language) {
 
 }  // namespace
 
-PromptLanguage prompt_language(std::string_view tag) {
-  const bool arabic = tag.size() >= 2 && (tag[0] | 0x20) == 'a' && (tag[1] | 0x20) == 'r' &&
-                      (tag.size() == 2 || tag[2] == '-' || tag[2] == '_');
-  return arabic ? PromptLanguage::arabic : PromptLanguage::english;
-}
-
-PromptText prompt_text(PermissionSet asked, std::string_view origin, PromptLanguage language) {
-  if (language == PromptLanguage::arabic) {
+PromptText prompt_text(PermissionSet asked, std::string_view origin, UiLanguage language) {
+  if (language == UiLanguage::arabic) {
     // The origin is a left-to-right run inside right-to-left text: isolated, so
     // its punctuation stays where it belongs.
     return {"يطلب \u2066" + std::string(origin) + "\u2069 " + asked_words(asked, language) + ".", "سماح", "حظر"};

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "window/ui_language.hpp"
+
 namespace sanvir {
 
 // One request may ask for several at once (a call with microphone and camera).
@@ -28,11 +30,6 @@ constexpr PermissionSet operator|(PermissionSet a, Permission b) {
   return static_cast<PermissionSet>(a | static_cast<PermissionSet>(b));
 }
 
-enum class PromptLanguage { arabic, english };
-
-// Arabic for a user whose preferred language tag is Arabic ("ar", "ar-SA"), English otherwise.
-PromptLanguage prompt_language(std::string_view language_tag);
-
 struct PromptText {
   std::string message;  // names the origin and what it asks for
   std::string allow;
@@ -40,7 +37,7 @@ struct PromptText {
 };
 
 // The question for `asked` (a non-empty set) from `origin` (a serialised origin).
-PromptText prompt_text(PermissionSet asked, std::string_view origin, PromptLanguage language);
+PromptText prompt_text(PermissionSet asked, std::string_view origin, UiLanguage language);
 
 // The user's answers for this run. A request is answered without asking when every
 // permission it asks for was allowed for that origin, or when any was blocked.

@@ -14,33 +14,33 @@ constexpr auto Loc = Permission::location;
 constexpr auto Screen = Permission::screen_share;
 PermissionSet one(Permission p) { return static_cast<PermissionSet>(p); }
 
-TEST(PermissionPrompt, LanguageFollowsTheUsersTag) {
-  for (const char* tag : {"ar", "ar-SA", "AR-eg", "ar_SA"}) EXPECT_EQ(prompt_language(tag), PromptLanguage::arabic) << tag;
+TEST(UiLanguage, FollowsTheUsersTag) {
+  for (const char* tag : {"ar", "ar-SA", "AR-eg", "ar_SA"}) EXPECT_EQ(ui_language(tag), UiLanguage::arabic) << tag;
   for (const char* tag : {"en-US", "fr", "arn", "a", "", "de-AR"})
-    EXPECT_EQ(prompt_language(tag), PromptLanguage::english) << tag;
+    EXPECT_EQ(ui_language(tag), UiLanguage::english) << tag;
 }
 
 TEST(PermissionPrompt, QuestionNamesTheOriginAndWhatItAsks) {
   struct Case {
     PermissionSet asked;
-    PromptLanguage language;
+    UiLanguage language;
     const char* message;
   } cases[] = {
-      {one(N), PromptLanguage::english, "https://sanvir.com wants to send you notifications."},
-      {one(Mic), PromptLanguage::english, "https://sanvir.com wants to use your microphone."},
-      {one(Cam), PromptLanguage::english, "https://sanvir.com wants to use your camera."},
-      {Mic | Cam, PromptLanguage::english, "https://sanvir.com wants to use your microphone and camera."},
-      {one(Loc), PromptLanguage::english, "https://sanvir.com wants to know your location."},
-      {Screen | Mic, PromptLanguage::english, "https://sanvir.com wants to use your microphone and share your screen."},
-      {one(Loc), PromptLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 معرفة موقعك."},
-      {Mic | Cam, PromptLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 استخدام الميكروفون والكاميرا."},
-      {Screen | Mic, PromptLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 استخدام الميكروفون ومشاركة شاشتك."},
+      {one(N), UiLanguage::english, "https://sanvir.com wants to send you notifications."},
+      {one(Mic), UiLanguage::english, "https://sanvir.com wants to use your microphone."},
+      {one(Cam), UiLanguage::english, "https://sanvir.com wants to use your camera."},
+      {Mic | Cam, UiLanguage::english, "https://sanvir.com wants to use your microphone and camera."},
+      {one(Loc), UiLanguage::english, "https://sanvir.com wants to know your location."},
+      {Screen | Mic, UiLanguage::english, "https://sanvir.com wants to use your microphone and share your screen."},
+      {one(Loc), UiLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 معرفة موقعك."},
+      {Mic | Cam, UiLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 استخدام الميكروفون والكاميرا."},
+      {Screen | Mic, UiLanguage::arabic, "يطلب \u2066https://sanvir.com\u2069 استخدام الميكروفون ومشاركة شاشتك."},
   };
   for (const auto& c : cases) EXPECT_EQ(prompt_text(c.asked, "https://sanvir.com", c.language).message, c.message);
-  EXPECT_EQ(prompt_text(one(N), "o", PromptLanguage::english).allow, "Allow");
-  EXPECT_EQ(prompt_text(one(N), "o", PromptLanguage::english).block, "Block");
-  EXPECT_EQ(prompt_text(one(N), "o", PromptLanguage::arabic).allow, "سماح");
-  EXPECT_EQ(prompt_text(one(N), "o", PromptLanguage::arabic).block, "حظر");
+  EXPECT_EQ(prompt_text(one(N), "o", UiLanguage::english).allow, "Allow");
+  EXPECT_EQ(prompt_text(one(N), "o", UiLanguage::english).block, "Block");
+  EXPECT_EQ(prompt_text(one(N), "o", UiLanguage::arabic).allow, "سماح");
+  EXPECT_EQ(prompt_text(one(N), "o", UiLanguage::arabic).block, "حظر");
 }
 
 TEST(PermissionPrompt, AnswersHoldPerOriginAndPermission) {

@@ -11,6 +11,8 @@
 
 #include "assets/asset_store.hpp"
 #include "assets/resolve.hpp"
+#include "host/gtk/gtk_find_bar.hpp"
+#include "host/gtk/gtk_print.hpp"
 #include "window/engine_environment.hpp"
 #include "window/shipped_settings.hpp"
 
@@ -222,65 +224,32 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
   return view;
 }
 
-GtkWidget* make_find_bar(WebKitWebView* view, GtkWidget** entry_out) {
-  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  gtk_widget_set_name(bar, "find-bar");
-  GtkWidget* entry = gtk_search_entry_new();
-  gtk_widget_set_name(entry, "find-entry");
-  gtk_box_pack_start(GTK_BOX(bar), entry, TRUE, TRUE, 6);
-  WebKitFindController* finder = webkit_web_view_get_find_controller(view);
-  g_signal_connect(entry, "search-changed", G_CALLBACK(+[](GtkSearchEntry* e, gpointer f) {
-                     const char* text = gtk_entry_get_text(GTK_ENTRY(e));
-                     if (!text || !*text) {
-                       webkit_find_controller_search_finish(WEBKIT_FIND_CONTROLLER(f));
-                       return;
-                     }
-                     webkit_find_controller_search(
-                         WEBKIT_FIND_CONTROLLER(f), text,
-                         WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, G_MAXUINT);
+void connect_history_buttons(WebKitWebView* view) {
+  g_signal_connect(view, "button-press-event", G_CALLBACK(+[](GtkWidget* w, GdkEventButton* event, gpointer) -> gboolean {
+                     // The mouse's back (8) and forward (9) buttons, as browsers take them.
+                     if (event->type != GDK_BUTTON_PRESS || (event->button != 8 && event->button != 9)) return FALSE;
+                     auto* view = WEBKIT_WEB_VIEW(w);
+                     if (event->button == 8 && webkit_web_view_can_go_back(view)) webkit_web_view_go_back(view);
+                     if (event->button == 9 && webkit_web_view_can_go_forward(view)) webkit_web_view_go_forward(view);
+                     return TRUE;
                    }),
-                   finder);
-  g_signal_connect(entry, "key-press-event", G_CALLBACK(+[](GtkWidget* e, GdkEventKey* ev, gpointer f) -> gboolean {
-                     auto* finder = WEBKIT_FIND_CONTROLLER(f);
-                     if (ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) {
-                       if (ev->state & GDK_SHIFT_MASK)
-                         webkit_find_controller_search_previous(finder);
-                       else
-                         webkit_find_controller_search_next(finder);
-                       return TRUE;
-                     }
-                     if (ev->keyval == GDK_KEY_Escape) {
-                       webkit_find_controller_search_finish(finder);
-                       GtkWidget* bar = gtk_widget_get_parent(e);
-                       gtk_widget_hide(bar);
-                       return TRUE;
-                     }
-                     return FALSE;
-                   }),
-                   finder);
-  *entry_out = entry;
-  return bar;
+                   nullptr);
 }
 
-gboolean handle_engine_key(WebKitWebView* view, GtkWidget* find_bar, GtkWidget* find_entry, GdkEventKey* event) {
+gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event) {
   if (!view) return FALSE;
   const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (mods == GDK_CONTROL_MASK && key == GDK_KEY_f) {
-    gtk_widget_show_all(find_bar);
-    gtk_widget_grab_focus(find_entry);
+    find_bar.open();
     return TRUE;
   }
-  if (event->keyval == GDK_KEY_Escape && gtk_widget_get_visible(find_bar)) {
-    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view));
-    gtk_widget_hide(find_bar);
-    gtk_widget_grab_focus(GTK_WIDGET(view));
+  if (event->keyval == GDK_KEY_Escape && find_bar.is_open()) {
+    find_bar.close();
     return TRUE;
   }
   if (mods == GDK_CONTROL_MASK && key == GDK_KEY_p) {
-    WebKitPrintOperation* print = webkit_print_operation_new(view);
-    webkit_print_operation_run_dialog(print, GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view))));
-    g_object_unref(print);
+    run_print_dialog(view);
     return TRUE;
   }
   if ((mods == 0 && event->keyval == GDK_KEY_F5) || (mods == GDK_CONTROL_MASK && key == GDK_KEY_r)) {

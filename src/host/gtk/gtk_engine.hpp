@@ -36,13 +36,15 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
 WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager* content,
                              const MainWindowSpec& spec);
 
-// A find bar under the web view, driven by the engine's find controller.
-GtkWidget* make_find_bar(WebKitWebView* view, GtkWidget** entry_out);
+// The mouse's back and forward buttons (8, 9) step through the view's history.
+void connect_history_buttons(WebKitWebView* view);
+
+class GtkFindBar;
 
 // Ctrl+F, Ctrl+P, F5/Ctrl+R, Alt+Left/Right. Every other key goes on to the page:
 // WebKitGTK binds no zoom keys and, without developer extras, no inspector keys, so
 // Ctrl+plus/minus/0, F12 and Ctrl+Shift+I reach the page and do nothing else.
 // Returns TRUE when the key was taken.
-gboolean handle_engine_key(WebKitWebView* view, GtkWidget* find_bar, GtkWidget* find_entry, GdkEventKey* event);
+gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event);
 
 }  // namespace sanvir

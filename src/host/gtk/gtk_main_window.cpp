@@ -12,6 +12,8 @@
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_error_page.hpp"
+#include "host/gtk/gtk_find_bar.hpp"
+#include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
@@ -161,17 +163,18 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
 
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
-  find_bar_ = make_find_bar(web_view_, &find_entry_);
-  gtk_box_pack_end(GTK_BOX(box_), find_bar_, FALSE, FALSE, 0);
+  find_bar_ = std::make_unique<GtkFindBar>(web_view_, content_, ui_language(user_language()));
+  gtk_box_pack_end(GTK_BOX(box_), find_bar_->widget(), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window_), box_);
   permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
-                                                       prompt_language(user_language()));
+                                                       ui_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  connect_history_buttons(web_view_);
+  keep_close_requests_during_dialogs(GTK_WINDOW(window_));
 
   // 5. Shown as part of creation, the web view takes the keyboard focus.
   gtk_widget_show_all(window_);
-  gtk_widget_hide(find_bar_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 
   // 6. The first navigation passes the navigation hook like every other.
@@ -182,6 +185,15 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
 void GtkMainWindow::load(std::string_view url) {
   if (!web_view_) return;
   std::string text(url);
+  if (carried_request_) {
+    // The new-window request being decided is loaded as it is, method and body
+    // included, when it is what the hook loads.
+    auto carried = url::Url::parse(webkit_uri_request_get_uri(carried_request_));
+    if (carried && carried->href() == text) {
+      webkit_web_view_load_request(web_view_, carried_request_);
+      return;
+    }
+  }
   webkit_web_view_load_uri(web_view_, text.c_str());
 }
 
@@ -205,6 +217,15 @@ bool GtkMainWindow::started_by_person(std::string_view uri) const {
   return false;
 }
 
+void GtkMainWindow::handle_new_window(WebKitNavigationAction* action, const std::string& target) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* method = webkit_uri_request_get_http_method(request);
+  // A form's POST (its only non-GET) would otherwise arrive as a GET without its data.
+  carried_request_ = method && g_ascii_strcasecmp(method, "GET") != 0 ? request : nullptr;
+  new_window_->handle_new_window_text(target, {}, new_window_cause(action));
+  carried_request_ = nullptr;
+}
+
 gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                                          WebKitPolicyDecisionType type, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
@@ -226,7 +247,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
     // Decided before the hook runs: ignoring the request afterwards would also
     // cancel the load the hook may have started in this same view.
     webkit_policy_decision_ignore(decision);
-    self->new_window_->handle_new_window_text(target, {}, self->new_window_cause(action));
+    self->handle_new_window(action, target);
     return TRUE;
   }
 
@@ -249,7 +270,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
 GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  self->new_window_->handle_new_window_text(uri ? uri : "", {}, self->new_window_cause(action));
+  self->handle_new_window(action, uri ? uri : "");
   return nullptr;  // no window is ever opened for a page
 }
 
@@ -348,7 +369,7 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
 
 gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  return handle_engine_key(self->web_view_, self->find_bar_, self->find_entry_, event);
+  return handle_engine_key(self->web_view_, *self->find_bar_, event);
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {

@@ -19,6 +19,7 @@ namespace sanvir {
 class GtkShell;
 class GtkErrorPage;
 class GtkPermissionPrompt;
+class GtkFindBar;
 
 class GtkMainWindow final : public HostWindow {
  public:
@@ -47,6 +48,8 @@ class GtkMainWindow final : public HostWindow {
   HandoffCause new_window_cause(WebKitNavigationAction* action) const;
   void remember_navigation(std::string uri, bool user_action);
   bool started_by_person(std::string_view uri) const;
+  // The new-window hook for `action`, with its request at hand for load().
+  void handle_new_window(WebKitNavigationAction* action, const std::string& target);
 
   GtkShell& shell_;
   std::string label_;
@@ -57,8 +60,6 @@ class GtkMainWindow final : public HostWindow {
   WebKitWebView* web_view_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
-  GtkWidget* find_bar_ = nullptr;
-  GtkWidget* find_entry_ = nullptr;
   // The top frame's committed document, and the budget of its calls in flight;
   // both replaced when the next document commits.
   std::string committed_document_;
@@ -69,6 +70,8 @@ class GtkMainWindow final : public HostWindow {
   std::shared_ptr<bool> alive_;
   std::unique_ptr<GtkErrorPage> error_page_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
+  std::unique_ptr<GtkFindBar> find_bar_;
+  WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides
 };
 
 }  // namespace sanvir

@@ -49,7 +49,7 @@ void answer(WebKitPermissionRequest* request, bool allow) {
 }  // namespace
 
 GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window, GtkBox* box,
-                                         PromptLanguage language)
+                                         UiLanguage language)
     : view_(view), window_(window), language_(language) {
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, kBarStyle, -1, nullptr);
@@ -67,7 +67,7 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
   gtk_box_pack_start(GTK_BOX(bar_), message_, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), allow_, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(bar_), block_, FALSE, FALSE, 0);
-  if (language_ == PromptLanguage::arabic) gtk_widget_set_direction(bar_, GTK_TEXT_DIR_RTL);
+  if (language_ == UiLanguage::arabic) gtk_widget_set_direction(bar_, GTK_TEXT_DIR_RTL);
   for (GtkWidget* w : {message_, allow_, block_})
     gtk_widget_set_direction(w, gtk_widget_get_direction(bar_));
   g_signal_connect(allow_, "clicked", G_CALLBACK(on_answer), this);

@@ -18,7 +18,7 @@ namespace sanvir {
 class GtkPermissionPrompt {
  public:
   // The bar goes to the top of `box`, above the web view.
-  GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window, GtkBox* box, PromptLanguage language);
+  GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window, GtkBox* box, UiLanguage language);
   ~GtkPermissionPrompt();
   GtkPermissionPrompt(const GtkPermissionPrompt&) = delete;
   GtkPermissionPrompt& operator=(const GtkPermissionPrompt&) = delete;
@@ -41,7 +41,7 @@ class GtkPermissionPrompt {
 
   WebKitWebView* view_;
   GtkWindow* window_;
-  PromptLanguage language_;
+  UiLanguage language_;
   GtkWidget* bar_ = nullptr;
   GtkWidget* message_ = nullptr;
   GtkWidget* allow_ = nullptr;

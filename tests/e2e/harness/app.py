@@ -50,6 +50,7 @@ class App:
         self.cache_home = d("home", ".cache")
         self.runtime_dir = d("runtime")
         self.download_dir = d("downloads")
+        self.documents_dir = d("documents")
         self.handler_log = d("handler.log")
         self.stdout_path = d("stdout.txt")
         self.stderr_path = d("stderr.txt")
@@ -59,7 +60,7 @@ class App:
     def prepare(self):
         """Lays out the run folder: HOME, XDG folders, the default handler."""
         for p in (self.home, self.data_home, self.config_home, self.cache_home,
-                  self.download_dir, os.path.join(self.data_home, "applications")):
+                  self.download_dir, self.documents_dir, os.path.join(self.data_home, "applications")):
             os.makedirs(p, exist_ok=True)
         os.makedirs(self.runtime_dir, mode=0o700, exist_ok=True)
         os.chmod(self.runtime_dir, 0o700)
@@ -79,7 +80,8 @@ class App:
             for m in self.handler_mime_types:
                 f.write(f"{m}={HANDLER_DESKTOP_ID}\n")
         with open(os.path.join(self.config_home, "user-dirs.dirs"), "w") as f:
-            f.write(f'XDG_DOWNLOAD_DIR="{self.download_dir}"\n')
+            f.write(f'XDG_DOWNLOAD_DIR="{self.download_dir}"\n'
+                    f'XDG_DOCUMENTS_DIR="{self.documents_dir}"\n')
 
     def env(self):
         env = {
