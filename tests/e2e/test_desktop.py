@@ -101,7 +101,8 @@ class DesktopTest(E2ETestCase):
         red = sum(1 for p in bar if (lambda r, g, b: r > 150 and g < 80 and b < 80)(*shot.pixel(*p)))
         # The current match's orange, as the engine paints it over the page.
         current = sum(1 for p in page if (lambda r, g, b: r > 170 and 70 < g < 140 and b < 50)(*shot.pixel(*p)))
-        status = bytes(b for p in bar[-len(bar) // 3:] for b in shot.pixel(*p))
+        # The count sits between the entry and the close button, at the bar's far end.
+        status = bytes(b for (x, y) in bar if x > area.x + area.width - 220 for b in shot.pixel(x, y))
         return red, current, status
 
     def test_find_bar_counts_matches_and_marks_a_miss(self):
@@ -111,10 +112,17 @@ class DesktopTest(E2ETestCase):
         first = wait_for(lambda: (lambda s: s if s[1] else None)(self.bar_shot(win, "find-1-of-3.png")),
                          10, interval=0.3, what="the current match in its colour")
         self.assertEqual(first[0], 0, "a hit is not shown as a miss")
-        self.xdotool("key", "Return")
-        second = wait_for(lambda: (lambda s: s if s[2] != first[2] else None)(self.bar_shot(win, "find-2-of-3.png")),
-                          10, interval=0.3, what="the count to move on")
-        self.assertGreater(second[1], 0)
+        # Stepping on: 2 of 3, 3 of 3, then round to 1 of 3 again. The status
+        # text differs at each step and comes back to the first picture.
+        statuses = [first[2]]
+        for n in (2, 3, 1):
+            self.xdotool("key", "Return")
+            shot = wait_for(lambda: (lambda s: s if s[2] != statuses[-1] else None)(
+                self.bar_shot(win, f"find-step-{n}.png")), 10, interval=0.3, what=f"the count to show {n}")
+            self.assertGreater(shot[1], 0)
+            statuses.append(shot[2])
+        self.assertEqual(len(set(statuses[:3])), 3, "each of the three matches has its own count")
+        self.assertEqual(statuses[3], statuses[0], "after the last match the count is 1 again")
         self.xdotool("type", "zzz")
         miss = wait_for(lambda: (lambda s: s if s[0] else None)(self.bar_shot(win, "find-miss.png")),
                         10, interval=0.3, what="the entry in the error style")

@@ -60,6 +60,7 @@ GtkFindBar::GtkFindBar(WebKitWebView* view, WebKitUserContentManager* content, U
   g_signal_connect(entry_, "key-press-event", G_CALLBACK(on_key), this);
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(+[](GtkFindBar* self) { self->close(); }), this);
   g_signal_connect(finder_, "found-text", G_CALLBACK(on_found), this);
+  g_signal_connect(finder_, "counted-matches", G_CALLBACK(on_counted), this);
   g_signal_connect(finder_, "failed-to-find-text", G_CALLBACK(on_failed), this);
 }
 
@@ -96,6 +97,8 @@ void GtkFindBar::on_changed(GtkSearchEntry* entry, gpointer data) {
   // A new text starts again at its first match.
   self->current_ = 1;
   webkit_find_controller_search(self->finder_, text, kFindOptions, G_MAXUINT);
+  // The search's own report counts only what it has shown; the whole count is asked apart.
+  webkit_find_controller_count_matches(self->finder_, text, kFindOptions, G_MAXUINT);
 }
 
 gboolean GtkFindBar::on_key(GtkWidget*, GdkEventKey* event, gpointer data) {
@@ -120,10 +123,16 @@ void GtkFindBar::step(bool forward) {
     webkit_find_controller_search_previous(finder_);
 }
 
-void GtkFindBar::on_found(WebKitFindController*, guint count, gpointer data) {
+void GtkFindBar::on_found(WebKitFindController*, guint, gpointer data) {
+  auto* self = static_cast<GtkFindBar*>(data);
+  if (self->current_ == 0) self->current_ = 1;
+  self->show_status();
+}
+
+void GtkFindBar::on_counted(WebKitFindController*, guint count, gpointer data) {
   auto* self = static_cast<GtkFindBar*>(data);
   self->total_ = count;
-  if (self->current_ == 0 || self->current_ > count) self->current_ = 1;
+  if (self->current_ == 0 || self->current_ > count) self->current_ = count ? 1 : 0;
   self->show_status();
 }
 

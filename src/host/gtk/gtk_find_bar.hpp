@@ -26,6 +26,7 @@ class GtkFindBar {
   static void on_changed(GtkSearchEntry*, gpointer self);
   static gboolean on_key(GtkWidget*, GdkEventKey*, gpointer self);
   static void on_found(WebKitFindController*, guint count, gpointer self);
+  static void on_counted(WebKitFindController*, guint count, gpointer self);
   static void on_failed(WebKitFindController*, gpointer self);
 
   void step(bool forward);
