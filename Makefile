@@ -3,12 +3,14 @@
 BUILD      ?= build
 BUILD_ASAN ?= build-asan
 BUILD_WIN  ?= build-windows
+# `make run` and `make demo` build the application alone, without tests or benchmarks.
+BUILD_RUN  ?= build-run
 JOBS       ?= $(shell nproc)
 # End-to-end cases each run a whole desktop session (X server, engine processes).
 E2E_JOBS   ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-run configure build run test test-unit test-e2e test-sanitize windows test-windows test-package fuzz bench package clean
+.PHONY: all deps deps-run configure build build-app have-display run demo test test-unit test-e2e test-sanitize windows test-windows test-package fuzz bench package clean
 
 all: build
 
@@ -24,10 +26,30 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: deps-run build
+# The display is checked before anything is installed or built.
+have-display:
 	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
 	  echo "No display: run it under an X server, e.g. 'xvfb-run make run'." >&2; exit 1; fi
-	./$(BUILD)/sanvir
+
+APP_DEPS ?= run
+build-app:
+	@scripts/install-deps $(APP_DEPS)
+	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_TESTS=OFF -DSANVIR_BENCH=OFF \
+	  $(CMAKE_ARGS) > $(BUILD_RUN).log 2>&1 || { cat $(BUILD_RUN).log >&2; exit 1; }
+	@cmake --build $(BUILD_RUN) -j $(JOBS) --target sanvir >> $(BUILD_RUN).log 2>&1 || \
+	  { tail -40 $(BUILD_RUN).log >&2; exit 1; }
+
+run: have-display
+	@$(MAKE) --no-print-directory build-app
+	@./$(BUILD_RUN)/sanvir & pid=$$!; \
+	  echo "Started Sanvir ($(BUILD_RUN)/sanvir, pid $$pid) on the platform; close its window or press Ctrl+C to stop it."; \
+	  wait $$pid
+
+# The application on a small local stand-in of the platform (a sample Arabic
+# lesson over HTTPS on loopback, in a private network namespace): no internet needed.
+demo: have-display
+	@$(MAKE) --no-print-directory build-app APP_DEPS=demo
+	@tests/e2e/demo.py --binary $(BUILD_RUN)/sanvir
 
 # Every unit and end-to-end test, the sanitizer run of the unit tests, a bounded
 # fuzzing run, the Windows build with its checks under Wine, and the packages.

@@ -92,11 +92,13 @@ def _end_everything_on_signal():
         signal.signal(sig, handler)
 
 
-def enter_sandbox(keep=False):
+def enter_sandbox(keep=False, private_x=True):
     """Makes sure the process runs in the sandbox; returns the Sandbox.
 
     Outside, it replaces the process with itself under unshare (this call then
-    never returns there). Inside, it sets the namespace up once.
+    never returns there). Inside, it sets the namespace up once. With
+    `private_x` false the X sockets of the machine stay visible (the demo shows
+    its window on the user's own display).
     """
     global _current
     if _current is not None:
@@ -141,8 +143,9 @@ def enter_sandbox(keep=False):
         open(SYSTEM_CA_BUNDLE, "a").close()
     _run("mount", "--bind", bundle, SYSTEM_CA_BUNDLE)
 
-    os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
-    _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix")
+    if private_x:
+        os.makedirs("/tmp/.X11-unix", mode=0o1777, exist_ok=True)
+        _run("mount", "-t", "tmpfs", "-o", "mode=1777", "tmpfs", "/tmp/.X11-unix")
 
     _become_subreaper()
     _current = Sandbox(workdir, pki)
