@@ -41,8 +41,8 @@ build-app:
 
 run: have-display
 	@$(MAKE) --no-print-directory build-app
-	@./$(BUILD_RUN)/sanvir & pid=$$!; \
-	  echo "Started Sanvir ($(BUILD_RUN)/sanvir, pid $$pid) on the platform; close its window or press Ctrl+C to stop it."; \
+	@$(BUILD_RUN)/sanvir & pid=$$!; \
+	  echo "Started Sanvir ($(BUILD_RUN)/sanvir, pid $$pid); close its window or press Ctrl+C to stop it."; \
 	  wait $$pid
 
 # The application on a small local stand-in of the platform (a sample Arabic
