@@ -118,10 +118,14 @@ class ZoomTest(InputMixin, E2ETestCase):
         self.xdotool("mousemove", int(area.center[0]), int(area.center[1]))
         self.xdotool("keydown", "ctrl")
         try:
-            for _ in range(3):
+            # With media capture on, the engine drops a wheel turn that comes just
+            # after the page first shows (seen here: one a few seconds later
+            # arrives): turn it again until the page has one.
+            def wheel_seen():
                 self.xdotool("click", "4")
-            wheel = self.platform.wait_beacon(lambda b: b.get("me") == me and b.get("event") == "wheel"
-                                              and b.get("ctrl"), 10)
+                return next((b for b in self.platform.beacons if b.get("me") == me
+                             and b.get("event") == "wheel" and b.get("ctrl")), None)
+            wheel = wait_for(wheel_seen, 15, interval=0.5, what="a Ctrl+wheel turn to reach the page")
         finally:
             self.xdotool("keyup", "ctrl")
         self.assertEqual(shape(self.settled_metrics(me, wheel["seq"])), before,
