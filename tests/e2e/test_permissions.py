@@ -30,6 +30,12 @@ var asks = {
       report({event: 'answer', kind: 'notifications', me: me, outcome: r});
     });
   },
+  m: function () {
+    navigator.mediaDevices.getUserMedia({audio: true}).then(function (s) {
+      s.getTracks().forEach(function (t) { t.stop(); });
+      report({event: 'answer', kind: 'microphone', me: me, outcome: 'granted'});
+    }, function (e) { report({event: 'answer', kind: 'microphone', me: me, outcome: e.name}); });
+  },
   l: function () {
     navigator.geolocation.getCurrentPosition(function () {
       report({event: 'answer', kind: 'location', me: me, outcome: 'granted'});
@@ -76,13 +82,29 @@ def colour_box(shot, area, colour):
 class PermissionPromptTest(E2ETestCase):
     lang = "en_US.UTF-8"
 
-    def start(self, **launch):
+    def start(self, microphone=False, **launch):
         self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
         app = self.launch(**launch)
+        if microphone:
+            self.sound_server(app)
         win = app.wait_window()
         ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
         self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
         return app, win, ready["me"]
+
+    def sound_server(self, app):
+        """A sound server with one silent input, in the session of `app`: the
+        engine asks about the microphone only once it has found one."""
+        pulse = own(subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "-n", "--load=module-native-protocol-unix",
+             "--load=module-null-source", "--exit-idle-time=-1", "--log-target=stderr"],
+            env={"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir},
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.rundir, "pulseaudio.log"), "ab")))
+        self.addCleanup(pulse.wait)
+        self.addCleanup(pulse.terminate)
+        wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pulse", "native")), 10,
+                 what="the sound server's socket")
 
     def key(self, k):
         self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
@@ -111,14 +133,16 @@ class PermissionPromptTest(E2ETestCase):
         return self.answers(me, kind)[count - 1]
 
     def test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets(self):
-        app, win, me = self.start()
+        app, win, me = self.start(microphone=True)
         # key, kind, the click, what the page sees after it. The engine asks
-        # about microphone, camera and screen only once it has found such a
-        # device, and this machine has none (the page gets OverconstrainedError
-        # without a question), so those kinds are not in the table.
+        # about a microphone, camera or screen only once it has found such a
+        # device (else the page gets OverconstrainedError without a question);
+        # the test machine has a sound server with a silent input, and no camera
+        # or screen capture, so those two are not in the table.
         cases = [
             ("n", "notifications", "allow", {"granted"}),
             ("l", "location", "block", {"denied"}),
+            ("m", "microphone", "allow", {"granted"}),
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
@@ -183,7 +207,7 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     lang = "ar_SA.UTF-8"
 
     def test_question_is_in_arabic_right_to_left(self):
-        app, win, me = self.start()
+        app, win, me = self.start(microphone=True)
         self.key("l")
         allow, block, shot = self.wait_question(win)
         shot.save_png(os.path.join(self.rundir, "question-arabic.png"), self.x)
@@ -193,6 +217,12 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
         self.assertLess(allow[2], win.geometry().x + win.geometry().width // 2)
         self.click(allow)
         self.assertEqual(self.wait_answer(me, "location"), "granted-no-position")
+        # Block on a device request: the page is refused the microphone.
+        self.key("m")
+        allow, block, shot = self.wait_question(win)
+        shot.save_png(os.path.join(self.rundir, "question-arabic-microphone.png"), self.x)
+        self.click(block)
+        self.assertEqual(self.wait_answer(me, "microphone"), "NotAllowedError")
 
     # The other scenarios are the same whatever the language.
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
