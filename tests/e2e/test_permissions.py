@@ -162,6 +162,23 @@ class PermissionPromptTest(E2ETestCase):
         states = self.platform.wait_beacon({"event": "states"})
         self.assertEqual((states["notifications"], states["geolocation"]), ("granted", "denied"))
 
+    def test_a_third_party_frame_is_not_asked_for(self):
+        # The frame's own script asks as soon as it loads; it was not given the
+        # permission by the page (no allow attribute), so the engine refuses it
+        # before any question: the user is never asked on its behalf.
+        self.platform.serve("/frame", page("", """
+          navigator.geolocation.getCurrentPosition(function () { report({event: 'frame', outcome: 'granted'}); },
+            function (e) { report({event: 'frame', outcome: e.code === 1 ? 'denied' : 'granted-no-position'}); },
+            {timeout: 3000});"""), host="other.example")
+        self.platform.serve("/", page("<iframe src='https://other.example/frame'></iframe>",
+                                      "addEventListener('load', function () { report({event: 'ready'}); });"),
+                            host="sanvir.com")
+        app = self.launch()
+        win = app.wait_window()
+        answer = self.platform.wait_beacon({"event": "frame"}, timeout=30)
+        self.assertEqual(answer["outcome"], "denied")
+        self.assertIsNone(self.buttons(win))
+
     def test_clipboard_reads_are_refused_without_a_question(self):
         app, win, me = self.start()
         self.key("p")
@@ -227,4 +244,5 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     # The other scenarios are the same whatever the language.
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
     test_clipboard_reads_are_refused_without_a_question = None
+    test_a_third_party_frame_is_not_asked_for = None
     test_notification_goes_to_the_service_and_its_click_raises_the_window = None
