@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/default_icon.hpp"
-#include "host/win32/opener_win32.hpp"
-#include "host/win32/placement_win32.hpp"
-#include "host/win32/text_win32.hpp"
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_opener.hpp"
+#include "host/win32/win32_placement.hpp"
+#include "host/win32/win32_text.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_window.hpp"
 #include "support/random.hpp"
@@ -116,7 +116,7 @@ void check_icon(const char* dump_path) {
 }
 
 void check_placement() {
-  const auto p = sanvir::win32::place_centred({1280.0, 820.0});
+  const auto p = sanvir::place_centred({1280.0, 820.0});
   std::printf("FACT work %d %d %d %d\n", p.work.left, p.work.top, p.work.right, p.work.bottom);
   std::printf("FACT scale %.4f\n", p.scale);
   std::printf("FACT frame %d %d %d %d\n", p.frame.left, p.frame.top, p.frame.right, p.frame.bottom);
@@ -165,7 +165,7 @@ void dismiss_shell_boxes(std::atomic<bool>& stop) {
 }
 
 void check_opener(const char* https_url) {
-  sanvir::win32::ShellOpener opener;
+  sanvir::ShellOpener opener;
   auto handed = opener.open_url(https_url, std::nullopt);
   report(handed.has_value(), "shell_hand_off_of_https_url_succeeds", handed ? "" : handed.error().message);
 
@@ -199,19 +199,19 @@ void check_profile_folder() {
   GetTempPathW(MAX_PATH + 1, temp);
   const std::wstring base = std::wstring(temp) + L"sanvir-folder-check-" + std::to_wstring(GetCurrentProcessId());
   const std::wstring deep = base + L"\\com.sanvir.desktop\\nested\\\u0645\u0646\u0635\u0629";
-  auto made = sanvir::win32::create_folder_with_parents(deep);
+  auto made = sanvir::create_folder_with_parents(deep);
   const DWORD attributes = GetFileAttributesW(deep.c_str());
   report(made.has_value() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY),
          "profile_folder_is_created_with_its_parents", made ? "" : made.error().message);
-  auto again = sanvir::win32::create_folder_with_parents(deep);
+  auto again = sanvir::create_folder_with_parents(deep);
   report(again.has_value(), "existing_profile_folder_is_kept", again ? "" : again.error().message);
 
   const std::wstring file = base + L"\\in-the-way";
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  auto blocked = sanvir::win32::create_folder_with_parents(file + L"\\sub\\profile");
+  auto blocked = sanvir::create_folder_with_parents(file + L"\\sub\\profile");
   // The file stands where a folder is needed: Windows says so with ERROR_ALREADY_EXISTS.
-  const std::string want = sanvir::win32::os_error_text(ERROR_ALREADY_EXISTS);
+  const std::string want = sanvir::os_error_text(ERROR_ALREADY_EXISTS);
   report(!blocked && blocked.error().message == want, "profile_folder_failure_has_the_windows_error_text",
          blocked ? "created" : blocked.error().message + " (wanted " + want + ")");
 }
@@ -233,7 +233,7 @@ class FakeNavigationArgs final : public sanvir::wv2::ICoreWebView2NavigationStar
     std::memcpy(*out, uri_, n * sizeof(wchar_t));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_IsRedirected() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_RequestHeaders() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Cancel() override { return E_NOTIMPL; }
@@ -263,11 +263,11 @@ void check_navigation_starting() {
   };
   for (const Case& c : cases) {
     FakeNavigationArgs args(c.uri);
-    sanvir::win32::decide_navigation_starting(&policy, args);
+    sanvir::decide_navigation_starting(&policy, args);
     report(args.cancelled == c.cancel, c.name, args.cancelled ? "cancelled" : "went ahead");
   }
   FakeNavigationArgs unhooked(L"https://sanvir.com/");
-  sanvir::win32::decide_navigation_starting(nullptr, unhooked);
+  sanvir::decide_navigation_starting(nullptr, unhooked);
   report(unhooked.cancelled, "navigation_without_a_policy_is_cancelled");
 }
 

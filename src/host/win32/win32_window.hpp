@@ -1,18 +1,22 @@
 // One top-level window with its WebView2 web view, the hooks and the page bridge.
+// win32_window.cpp holds the window procedure, win32_webview_creation.cpp the
+// engine's environment and creation, win32_webview_hooks.cpp the handlers of
+// the web view's events.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "host/webview_host.hpp"
-#include "host/win32/com_handler.hpp"
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_com.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 #include "window/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class Win32Shell;
 
@@ -23,6 +27,17 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
 inline constexpr UINT kLoadUrlMessage = WM_APP + 2;
+// Carries a std::string* (owned by the receiver): a page command's answer.
+inline constexpr UINT kAnswerMessage = WM_APP + 1;
+
+// WebView2 exposes the local content as plain http on a loopback name.
+inline constexpr std::string_view kLocalOrigin = "http://sanvr.localhost";
+
+// "<system text> (0x8007xxxx)", or the bare code when the system has no text.
+std::string hresult_text(HRESULT hr);
+
+// Takes a string the engine allocated (CoTaskMemAlloc) and frees it.
+std::string take_engine_string(LPWSTR text);
 
 class Win32Window final : public HostWindow {
  public:
@@ -43,11 +58,19 @@ class Win32Window final : public HostWindow {
 
  private:
   Win32Window(Win32Shell& shell, const MainWindowSpec& spec);
+  // win32_webview_creation.cpp
   Result<void> create_web_view(const std::wstring& profile_folder);
   void apply_settings();
+  // Pumps this thread's messages until `done` holds or the window has gone.
+  void pump_until(const std::function<bool()>& done);
+  // win32_webview_hooks.cpp
   void install_hooks();
+  // Adds the document-created scripts; `result` gets the first failure (S_OK when
+  // all went in) and `left` counts the completions still to come.
+  void add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // win32_window.cpp
   void resize_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -63,4 +86,4 @@ class Win32Window final : public HostWindow {
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,9 +1,9 @@
-#include "host/win32/placement_win32.hpp"
+#include "host/win32/win32_placement.hpp"
 
 #include <windows.h>
 #include <shellscalingapi.h>
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, MONITOR_DPI_TYPE, UINT*, UINT*);
@@ -55,4 +55,4 @@ Placement place_centred(LogicalSize content) {
   return p;
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

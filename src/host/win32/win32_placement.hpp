@@ -8,7 +8,7 @@
 #include "window/main_window_spec.hpp"
 #include "window/placement.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 struct Placement {
   PixelRect work;     // the primary monitor's work area (its whole area if that cannot be read)
@@ -26,4 +26,4 @@ double window_scale(HWND window);
 
 FrameInsets overlapped_frame(PixelSize client);
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -6,6 +6,6 @@
 #include "host/win32/win32_shell.hpp"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  sanvir::win32::Win32Shell shell;
+  sanvir::Win32Shell shell;
   return sanvir::run_application(shell);
 }

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class WebView2Loader {
  public:
@@ -35,4 +35,4 @@ class WebView2Loader {
   std::optional<std::wstring> version_;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,4 +1,4 @@
-#include "host/win32/opener_win32.hpp"
+#include "host/win32/win32_opener.hpp"
 
 #include <windows.h>
 #include <objbase.h>
@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/text_win32.hpp"
+#include "host/win32/win32_text.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the shell request record is 112 bytes on 64-bit Windows");
@@ -172,4 +172,4 @@ OpenResult ShellOpener::reveal_item_in_dir(const std::vector<std::string>& paths
   return {};
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

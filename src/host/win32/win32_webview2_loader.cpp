@@ -1,4 +1,4 @@
-#include "host/win32/webview2_loader.hpp"
+#include "host/win32/win32_webview2_loader.hpp"
 
 #include <windows.h>
 #include <objbase.h>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 // EdgeUpdate client identifiers of the runtime and of the browser channels that
@@ -162,4 +162,4 @@ HRESULT WebView2Loader::create_environment(
   return runtime_create_(true, runtime_type_, folder, options, handler);
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir
