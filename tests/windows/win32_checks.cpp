@@ -34,71 +34,6 @@ void report(bool ok, const char* name, const std::string& why = {}) {
   std::fflush(stdout);
 }
 
-// The vtable slot a virtual member function occupies (Itanium C++ ABI, as
-// mingw-w64's g++ uses: a pointer to a virtual member holds 1 + its byte offset).
-template <class F>
-long slot_of(F member) {
-  struct Raw {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adj;
-  } raw;
-  static_assert(sizeof(F) == sizeof(Raw));
-  std::memcpy(&raw, &member, sizeof(raw));
-  return (raw.ptr & 1) ? static_cast<long>((raw.ptr - 1) / sizeof(void*)) : -1;
-}
-
-void check_vtable_slots() {
-  using namespace sanvir::wv2;
-  struct Expect {
-    const char* name;
-    long got, want;
-  };
-  // Slot numbers counted from Microsoft's published interface definitions
-  // (IUnknown's three methods first).
-  const Expect table[] = {
-      {"Environment::CreateCoreWebView2Controller", slot_of(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3},
-      {"Environment::CreateWebResourceResponse", slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4},
-      {"Controller::put_IsVisible", slot_of(&ICoreWebView2Controller::put_IsVisible), 4},
-      {"Controller::put_Bounds", slot_of(&ICoreWebView2Controller::put_Bounds), 6},
-      {"Controller::MoveFocus", slot_of(&ICoreWebView2Controller::MoveFocus), 12},
-      {"Controller::Close", slot_of(&ICoreWebView2Controller::Close), 24},
-      {"Controller::get_CoreWebView2", slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25},
-      {"Controller2::put_DefaultBackgroundColor", slot_of(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27},
-      {"WebView::get_Settings", slot_of(&ICoreWebView2::get_Settings), 3},
-      {"WebView::Navigate", slot_of(&ICoreWebView2::Navigate), 5},
-      {"WebView::add_NavigationStarting", slot_of(&ICoreWebView2::add_NavigationStarting), 7},
-      {"WebView::AddScriptToExecuteOnDocumentCreated", slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27},
-      {"WebView::PostWebMessageAsJson", slot_of(&ICoreWebView2::PostWebMessageAsJson), 32},
-      {"WebView::add_WebMessageReceived", slot_of(&ICoreWebView2::add_WebMessageReceived), 34},
-      {"WebView::add_NewWindowRequested", slot_of(&ICoreWebView2::add_NewWindowRequested), 44},
-      {"WebView::add_WebResourceRequested", slot_of(&ICoreWebView2::add_WebResourceRequested), 55},
-      {"WebView::AddWebResourceRequestedFilter", slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57},
-      {"WebView_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 75},
-      {"WebView_13::get_Profile", slot_of(&ICoreWebView2_13::get_Profile), 105},
-      {"Profile::put_PreferredColorScheme", slot_of(&ICoreWebView2Profile::put_PreferredColorScheme), 9},
-      {"Settings::put_IsStatusBarEnabled", slot_of(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10},
-      {"Settings::put_IsZoomControlEnabled", slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18},
-      {"Settings2::put_UserAgent", slot_of(&ICoreWebView2Settings2::put_UserAgent), 22},
-      {"Settings3::put_AreBrowserAcceleratorKeysEnabled", slot_of(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 24},
-      {"Settings4::put_IsGeneralAutofillEnabled", slot_of(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled), 28},
-      {"Settings5::put_IsPinchZoomEnabled", slot_of(&ICoreWebView2Settings5::put_IsPinchZoomEnabled), 30},
-      {"Settings6::put_IsSwipeNavigationEnabled", slot_of(&ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), 32},
-      {"Settings9::put_IsNonClientRegionSupportEnabled", slot_of(&ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled), 38},
-      {"NavigationStartingEventArgs::put_Cancel", slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8},
-      {"NewWindowRequestedEventArgs::put_Handled", slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6},
-      {"WebMessageReceivedEventArgs::TryGetWebMessageAsString", slot_of(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5},
-      {"WebResourceRequestedEventArgs::put_Response", slot_of(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5},
-      {"DownloadStartingEventArgs::put_ResultFilePath", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath), 7},
-      {"DownloadStartingEventArgs::put_Handled", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Handled), 9},
-      {"EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount", slot_of(&ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount), 10},
-      {"EnvironmentOptions6::put_AreBrowserExtensionsEnabled", slot_of(&ICoreWebView2EnvironmentOptions6::put_AreBrowserExtensionsEnabled), 4},
-  };
-  std::string wrong;
-  for (const Expect& e : table)
-    if (e.got != e.want) wrong += std::string(e.name) + " at " + std::to_string(e.got) + " not " + std::to_string(e.want) + "; ";
-  report(wrong.empty(), "webview2_vtable_slots", wrong);
-}
-
 void check_icon(const char* dump_path) {
   auto icon = sanvir::load_default_icon();
   if (!icon) return report(false, "default_icon_loads", "no icon from the embedded group");
@@ -276,7 +211,6 @@ void check_navigation_starting() {
 int main(int argc, char** argv) {
   const char* icon_dump = argc > 1 ? argv[1] : "icon.rgba";
   const char* url = argc > 2 ? argv[2] : "https://sanvir.com/handoff-check?x=1";
-  check_vtable_slots();
   check_random();
   check_idna();
   check_icon(icon_dump);

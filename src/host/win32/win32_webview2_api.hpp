@@ -33,7 +33,7 @@ struct Color {  // COREWEBVIEW2_COLOR
   BYTE A, R, G, B;
 };
 
-enum class WebResourceContext : int { All = 0, Ping = 15 };  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT
+enum class WebResourceContext : int { All = 0, Ping = 14 };  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT
 enum class WebResourceRequestSourceKinds : unsigned { All = 0xffffffffu };  // COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS
 enum class MoveFocusReason : int { Programmatic = 0 };   // COREWEBVIEW2_MOVE_FOCUS_REASON
 enum class PreferredColorScheme : int { Auto = 0, Light = 1, Dark = 2 };  // COREWEBVIEW2_PREFERRED_COLOR_SCHEME
