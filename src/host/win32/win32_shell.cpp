@@ -34,25 +34,22 @@ LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-// What the navigation and new-window hooks hand off is launched after the
-// engine's handler has returned (ShellExecuteExW may block or show a dialog,
-// which an engine handler must not do). The decision itself is already made,
-// and a hand-off's outcome is dropped anyway, so nothing is lost by answering
-// before the launch.
+// The hooks' opener: a navigation decision's hand-off (open_url_detached) is
+// launched after the engine's handler has returned, since ShellExecuteExW may
+// block or show a dialog, which an engine handler must not do. The decision is
+// already made and its outcome is dropped anyway.
 class PostedOpener final : public ExternalOpener {
  public:
   PostedOpener(Win32Shell& shell, std::shared_ptr<ExternalOpener> opener)
       : shell_(shell), opener_(std::move(opener)) {}
   OpenResult open_url(std::string_view target, std::optional<std::string_view> program) override {
-    std::optional<std::string> with;
-    if (program) with.emplace(*program);
-    shell_.post_task([opener = opener_, target = std::string(target), with] {
-      (void)opener->open_url(target, with ? std::optional<std::string_view>(*with) : std::nullopt);
-    });
-    return {};
+    return opener_->open_url(target, program);
   }
   OpenResult reveal_item_in_dir(const std::vector<std::string>& paths) override {
     return opener_->reveal_item_in_dir(paths);
+  }
+  void open_url_detached(std::string_view target) override {
+    shell_.post_task([opener = opener_, target = std::string(target)] { (void)opener->open_url(target, std::nullopt); });
   }
 
  private:

@@ -164,8 +164,8 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(ExecuteScript);
   SANVIR_WV2_SLOT(CapturePreview);
   SANVIR_WV2_SLOT(Reload);
-  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;  // 32
-  SANVIR_WV2_SLOT(PostWebMessageAsString);
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;    // 32
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) = 0;  // 33
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                            EventRegistrationToken* token) = 0;  // 34
   SANVIR_WV2_SLOT(remove_WebMessageReceived);

@@ -10,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/bridge_script.hpp"
 #include "app/page_bridge.hpp"
 #include "assets/resolve.hpp"
+#include "url/origin_tuple.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_text.hpp"
 #include "host/win32/win32_window.hpp"
@@ -22,25 +24,14 @@
 namespace sanvir {
 namespace {
 
-// Runs in the top document only: forwards the page bridge's calls (posted by the
-// bridge script on this same window) to the host, and hands the host's answers
-// back to the bridge script.
-constexpr std::string_view kRelayScript = R"JS((function () {
-  if (window.top !== window || !window.chrome || !window.chrome.webview) return;
-  var host = window.chrome.webview;
-  window.addEventListener('message', function (e) {
-    if (e.source !== window || !e.data || typeof e.data !== 'object') return;
-    var c = e.data.__sanvir_call;
-    if (!c || typeof c !== 'object') return;
-    var text;
-    try { text = JSON.stringify(c); } catch (err) { return; }
-    host.postMessage(text);
-  });
-  host.addEventListener('message', function (e) {
-    var a = e.data;
-    if (a && typeof a === 'object' && a.__sanvir_answer) window.postMessage(a, '*');
-  });
-})();
+// The relay's channel to this host: WebView2's web messages. Document-created
+// scripts share the page's world, so the relay is given no key (see
+// make_relay_script); the host drops wrong keys itself.
+constexpr std::string_view kRelayTransport = R"JS(
+    var host = window.chrome && window.chrome.webview;
+    if (!host) return null;
+    host.addEventListener('message', function (e) { if (typeof e.data === 'string') deliver(e.data); });
+    return function (text) { host.postMessage(text); };
 )JS";
 
 // Document-created scripts run in every frame; the bridge and the link
@@ -76,8 +67,13 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
     return;
   }
   const std::string target = take_engine_string(uri);
+  // NavigationStarting is the top document's; a person's click or key counts as
+  // theirs, anything else as the page's own doing (see HandoffGate).
+  BOOL user = FALSE;
+  if (FAILED(args.get_IsUserInitiated(&user))) user = FALSE;
+  const HandoffCause cause{user != FALSE, true};
   // A target the parser rejects is cancelled too (judge_navigation_text).
-  if (policy == nullptr || !policy->judge_navigation_text(target)) args.put_Cancel(TRUE);
+  if (policy == nullptr || !policy->judge_navigation_text(target, cause)) args.put_Cancel(TRUE);
 }
 
 void Win32Window::install_hooks() {
@@ -101,7 +97,12 @@ void Win32Window::install_hooks() {
         LPWSTR uri = nullptr;
         if (FAILED(args->get_Uri(&uri))) return S_OK;
         const std::string target = take_engine_string(uri);
-        if (new_window) (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{});
+        // The requesting frame is not told apart here: a scripted request counts
+        // as the top document's, which the gate still bounds.
+        BOOL user = FALSE;
+        if (FAILED(args->get_IsUserInitiated(&user))) user = FALSE;
+        if (new_window)
+          (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{}, HandoffCause{user != FALSE, true});
         return S_OK;
       });
   web_view_->add_NewWindowRequested(on_new_window, &token);
@@ -164,7 +165,7 @@ void Win32Window::install_hooks() {
 void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left) {
   std::vector<std::wstring> scripts;
   scripts.push_back(top_frame_only(shell_.builder().init_script));
-  scripts.push_back(widen(kRelayScript));
+  scripts.push_back(widen(make_relay_script(kRelayTransport)));
   for (const Extension& extension : shell_.builder().extensions)
     if (!extension.page_script.empty()) scripts.push_back(top_frame_only(extension.page_script));
   for (const std::wstring& script : scripts) {
@@ -187,33 +188,47 @@ void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, c
 
 void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR source = nullptr, text = nullptr;
-  if (FAILED(args->get_Source(&source))) return;
-  BridgeCall call;
+  if (FAILED(args->get_Source(&source)) || source == nullptr) return;
+  BridgeSender sender;
   // The URI of the document that posted the message, as the engine reports it
   // with the event; never the web view's current address, which during a
   // redirect already names the next document while this one still runs.
-  call.page_url = take_engine_string(source);
-  call.window_label = label_;
-  call.from_main_frame = true;
-  if (FAILED(args->TryGetWebMessageAsString(&text))) return;
-  const auto message = nlohmann::json::parse(take_engine_string(text), nullptr, false);
-  if (!message.is_object()) return;
-  nlohmann::json id = nullptr;
-  if (auto i = message.find("id"); i != message.end()) id = *i;
-  if (auto k = message.find("key"); k != message.end() && k->is_string()) call.key = k->get<std::string>();
-  if (auto c = message.find("command"); c != message.end() && c->is_string()) call.command = c->get<std::string>();
-  if (auto a = message.find("args"); a != message.end()) call.args = *a;
+  sender.document_url = take_engine_string(source);
+  sender.current_document = current_document();
+  sender.window_label = label_;
+  // WebView2 raises this event for the top document's messages only.
+  sender.from_main_frame = true;
+  if (!document_calls_ || document_calls_url_ != sender.document_url) {
+    // A new document: the old one's calls still in flight keep their own budget.
+    document_calls_ = std::make_shared<CallBudget>(kCallsInFlightPerDocument);
+    document_calls_url_ = sender.document_url;
+  }
+  sender.budget = document_calls_;
+  if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return;
+  const std::string wire = take_engine_string(text);
 
   HWND hwnd = hwnd_;
   std::weak_ptr<bool> alive = alive_;
-  shell_.bridge().dispatch(std::move(call), [hwnd, alive, id](BridgeAnswer answer) {
+  shell_.bridge().receive(wire, sender, [hwnd, alive, document = sender.document_url](std::string answer) {
     if (alive.expired()) return;
-    nlohmann::json reply = {{"__sanvir_answer",
-                             {{"id", id}, {"ok", answer.ok}, {"value", answer.ok ? answer.value : nlohmann::json(answer.error)}}}};
-    auto* text = new std::string(reply.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    auto* posted = new PostedAnswer{std::move(answer), document};
     // Posted to the window's thread, where the web view may be used.
-    if (!PostMessageW(hwnd, kAnswerMessage, 0, reinterpret_cast<LPARAM>(text))) delete text;
+    if (!PostMessageW(hwnd, kAnswerMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
   });
+}
+
+std::string Win32Window::current_document() const {
+  LPWSTR source = nullptr;
+  if (!web_view_ || FAILED(web_view_->get_Source(&source))) return {};
+  return take_engine_string(source);
+}
+
+void Win32Window::deliver_answer(const PostedAnswer& answer) {
+  if (!web_view_) return;
+  // The engine posts to whatever document the view shows now; one of another
+  // origin than the one that asked gets nothing.
+  if (!url::same_origin_tuple(answer.document, current_document())) return;
+  web_view_->PostWebMessageAsString(widen(answer.text).c_str());
 }
 
 void Win32Window::on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {

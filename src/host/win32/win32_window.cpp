@@ -63,7 +63,8 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
   }
   auto* self = reinterpret_cast<Win32Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (self == nullptr) {
-    if (message == kAnswerMessage || message == kLoadUrlMessage) delete reinterpret_cast<std::string*>(lparam);
+    if (message == kAnswerMessage) delete reinterpret_cast<PostedAnswer*>(lparam);
+    if (message == kLoadUrlMessage) delete reinterpret_cast<std::string*>(lparam);
     return DefWindowProcW(hwnd, message, wparam, lparam);
   }
   return self->handle(message, wparam, lparam);
@@ -94,8 +95,8 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (controller_) controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
       return 0;
     case kAnswerMessage: {
-      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(lparam));
-      if (web_view_) web_view_->PostWebMessageAsJson(widen(*text).c_str());
+      std::unique_ptr<PostedAnswer> answer(reinterpret_cast<PostedAnswer*>(lparam));
+      deliver_answer(*answer);
       return 0;
     }
     case kLoadUrlMessage: {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/page_bridge.hpp"
 #include "host/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
 #include "host/win32/win32_webview2_api.hpp"
@@ -27,8 +28,13 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
 inline constexpr UINT kLoadUrlMessage = WM_APP + 2;
-// Carries a std::string* (owned by the receiver): a page command's answer.
+// Carries a PostedAnswer* (owned by the receiver): a page command's answer.
 inline constexpr UINT kAnswerMessage = WM_APP + 1;
+
+struct PostedAnswer {
+  std::string text;      // the wire answer
+  std::string document;  // the URL of the document that asked
+};
 
 // WebView2 exposes the local content as plain http on a loopback name.
 inline constexpr std::string_view kLocalOrigin = "http://sanvr.localhost";
@@ -69,6 +75,10 @@ class Win32Window final : public HostWindow {
   // all went in) and `left` counts the completions still to come.
   void add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  // The top document's address as the engine reports it now ("" when unknown).
+  std::string current_document() const;
+  // Hands an answer to the page, unless the document that asked has gone.
+  void deliver_answer(const PostedAnswer& answer);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   // win32_window.cpp
   void resize_web_view();
@@ -84,6 +94,9 @@ class Win32Window final : public HostWindow {
   // Answers of page commands come back from worker threads and are dropped once
   // the window has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Calls in flight of the document that sent the last one.
+  std::shared_ptr<CallBudget> document_calls_;
+  std::string document_calls_url_;
 };
 
 }  // namespace sanvir

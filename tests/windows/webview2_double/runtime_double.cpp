@@ -700,6 +700,10 @@ WebView* make_web_view(Controller* controller) {
     record("call PostWebMessageAsJson " + esc(json));
     return S_OK;
   };
+  vtbl.PostWebMessageAsString = [](ICoreWebView2_22*, LPCWSTR text) -> HRESULT {
+    record("call PostWebMessageAsString " + esc(text));
+    return S_OK;
+  };
   vtbl.AddWebResourceRequestedFilter = [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c) -> HRESULT {
     record("call AddWebResourceRequestedFilter " + esc(uri) + " context=" + std::to_string(c));
     return S_OK;
