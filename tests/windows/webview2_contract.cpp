@@ -23,6 +23,9 @@ static_assert(static_cast<int>(ours::MoveFocusReason::Programmatic) == COREWEBVI
 static_assert(static_cast<int>(ours::PreferredColorScheme::Auto) == COREWEBVIEW2_PREFERRED_COLOR_SCHEME_AUTO);
 static_assert(static_cast<int>(ours::PreferredColorScheme::Light) == COREWEBVIEW2_PREFERRED_COLOR_SCHEME_LIGHT);
 static_assert(static_cast<int>(ours::PreferredColorScheme::Dark) == COREWEBVIEW2_PREFERRED_COLOR_SCHEME_DARK);
+static_assert(static_cast<int>(ours::FrameKind::Unknown) == COREWEBVIEW2_FRAME_KIND_UNKNOWN);
+static_assert(static_cast<int>(ours::FrameKind::MainFrame) == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
+static_assert(static_cast<int>(ours::FrameKind::IFrame) == COREWEBVIEW2_FRAME_KIND_IFRAME);
 static_assert(sizeof(ours::WebResourceContext) == sizeof(COREWEBVIEW2_WEB_RESOURCE_CONTEXT));
 static_assert(sizeof(ours::Color) == sizeof(COREWEBVIEW2_COLOR) && offsetof(ours::Color, A) == offsetof(COREWEBVIEW2_COLOR, A) &&
               offsetof(ours::Color, R) == offsetof(COREWEBVIEW2_COLOR, R) &&

@@ -36,6 +36,7 @@ struct Color {  // COREWEBVIEW2_COLOR
 enum class WebResourceContext : int { All = 0, Ping = 14 };  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT
 enum class WebResourceRequestSourceKinds : unsigned { All = 0xffffffffu };  // COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS
 enum class MoveFocusReason : int { Programmatic = 0 };   // COREWEBVIEW2_MOVE_FOCUS_REASON
+enum class FrameKind : int { Unknown = 0, MainFrame = 1, IFrame = 2 };  // COREWEBVIEW2_FRAME_KIND (more follow)
 enum class PreferredColorScheme : int { Auto = 0, Light = 1, Dark = 2 };  // COREWEBVIEW2_PREFERRED_COLOR_SCHEME
 
 #define SANVIR_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
@@ -54,6 +55,7 @@ struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2FrameInfo;
 
 // ICoreWebView2Environment {B96D755E-0319-4E92-A296-23436F46A1FC} [MS][TL][IDL]
 struct ICoreWebView2Environment : IUnknown {
@@ -148,7 +150,8 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(remove_HistoryChanged);
   SANVIR_WV2_SLOT(add_NavigationCompleted);
   SANVIR_WV2_SLOT(remove_NavigationCompleted);
-  SANVIR_WV2_SLOT(add_FrameNavigationStarting);
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                                EventRegistrationToken* token) = 0;  // 17
   SANVIR_WV2_SLOT(remove_FrameNavigationStarting);
   SANVIR_WV2_SLOT(add_FrameNavigationCompleted);
   SANVIR_WV2_SLOT(remove_FrameNavigationCompleted);
@@ -431,6 +434,25 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   SANVIR_WV2_SLOT(GetDeferral);
   SANVIR_WV2_SLOT(get_WindowFeatures);
 };
+// ICoreWebView2NewWindowRequestedEventArgs2 {BBC7BAED-74C6-4C92-B63A-7F5AEAE03DE3} [MS]
+struct ICoreWebView2NewWindowRequestedEventArgs2 : ICoreWebView2NewWindowRequestedEventArgs {
+  SANVIR_WV2_SLOT(get_Name);
+};
+// ICoreWebView2NewWindowRequestedEventArgs3 {842BED3C-6AD6-4DD9-B938-28C96667AD66} [MS]
+struct ICoreWebView2NewWindowRequestedEventArgs3 : ICoreWebView2NewWindowRequestedEventArgs2 {
+  virtual HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** info) = 0;  // 12
+};
+// ICoreWebView2FrameInfo {DA86B8A1-BDF3-4F11-9955-528CEFA59727} [MS]
+struct ICoreWebView2FrameInfo : IUnknown {
+  SANVIR_WV2_SLOT(get_Name);
+  SANVIR_WV2_SLOT(get_Source);
+};
+// ICoreWebView2FrameInfo2 {56F85CFA-72C4-11EE-B962-0242AC120002} [MS]
+struct ICoreWebView2FrameInfo2 : ICoreWebView2FrameInfo {
+  SANVIR_WV2_SLOT(get_ParentFrameInfo);
+  SANVIR_WV2_SLOT(get_FrameId);
+  virtual HRESULT STDMETHODCALLTYPE get_FrameKind(FrameKind* kind) = 0;  // 7
+};
 // ICoreWebView2NewWindowRequestedEventHandler {D4C185FE-C81C-4989-97AF-2D3FA7AB5651} [MS][TL][IDL]
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2NewWindowRequestedEventArgs* args) = 0;
@@ -533,6 +555,8 @@ SANVIR_WV2_IID(ICoreWebView2Settings5, 0x183e7052, 0x1d03, 0x43a0, 0xab, 0x99, 0
 SANVIR_WV2_IID(ICoreWebView2Settings6, 0x11cb3acd, 0x9bc8, 0x43b8, 0x83, 0xbf, 0xf4, 0x07, 0x53, 0x71, 0x4f, 0x87)
 SANVIR_WV2_IID(ICoreWebView2Settings9, 0x0528a73b, 0xe92d, 0x49f4, 0x92, 0x7a, 0xe5, 0x47, 0xdd, 0xda, 0xa3, 0x7d)
 SANVIR_WV2_IID(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3)
+SANVIR_WV2_IID(ICoreWebView2NewWindowRequestedEventArgs3, 0x842bed3c, 0x6ad6, 0x4dd9, 0xb9, 0x38, 0x28, 0xc9, 0x66, 0x67, 0xad, 0x66)
+SANVIR_WV2_IID(ICoreWebView2FrameInfo2, 0x56f85cfa, 0x72c4, 0x11ee, 0xb9, 0x62, 0x02, 0x42, 0xac, 0x12, 0x00, 0x02)
 SANVIR_WV2_IID(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
 SANVIR_WV2_IID(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
 SANVIR_WV2_IID(ICoreWebView2WebResourceRequestedEventHandler, 0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71)

@@ -14,6 +14,7 @@
 #include "app/page_bridge.hpp"
 #include "assets/resolve.hpp"
 #include "url/origin_tuple.hpp"
+#include "url/url.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_text.hpp"
 #include "host/win32/win32_window.hpp"
@@ -56,6 +57,31 @@ std::string reason_phrase(std::uint16_t status) {
 template <class Args>
 using EventHandler = HRESULT(wv2::ICoreWebView2*, Args*);
 
+bool user_initiated(wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+  BOOL user = FALSE;
+  return SUCCEEDED(args.get_IsUserInitiated(&user)) && user != FALSE;
+}
+
+// Whether the top document asked for the new window, from the engine's snapshot
+// of the asking frame. A runtime that gives none, or an unknown kind, counts as
+// the top document: its scripted requests are still bounded by the gate.
+bool new_window_from_main_frame(wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+  auto third = ComPtr<wv2::ICoreWebView2NewWindowRequestedEventArgs>::share(args)
+                   .query<wv2::ICoreWebView2NewWindowRequestedEventArgs3>();
+  if (!third) return true;
+  ComPtr<wv2::ICoreWebView2FrameInfo> frame;
+  if (FAILED(third->get_OriginalSourceFrameInfo(frame.put())) || !frame) return true;
+  auto info = frame.query<wv2::ICoreWebView2FrameInfo2>();
+  wv2::FrameKind kind = wv2::FrameKind::Unknown;
+  if (!info || FAILED(info->get_FrameKind(&kind))) return true;
+  return kind == wv2::FrameKind::MainFrame || kind == wv2::FrameKind::Unknown;
+}
+
+// What a frame shows itself: web content, inline content, the blank page.
+bool loads_in_frame(std::string_view scheme) {
+  return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob" || scheme == "about";
+}
+
 }  // namespace
 
 void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args) {
@@ -69,11 +95,24 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
   const std::string target = take_engine_string(uri);
   // NavigationStarting is the top document's; a person's click or key counts as
   // theirs, anything else as the page's own doing (see HandoffGate).
-  BOOL user = FALSE;
-  if (FAILED(args.get_IsUserInitiated(&user))) user = FALSE;
-  const HandoffCause cause{user != FALSE, true};
+  const HandoffCause cause{user_initiated(args), true};
   // A target the parser rejects is cancelled too (judge_navigation_text).
   if (policy == nullptr || !policy->judge_navigation_text(target, cause)) args.put_Cancel(TRUE);
+}
+
+void decide_frame_navigation_starting(const NavigationPolicy* policy,
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+  LPWSTR uri = nullptr;
+  if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
+    if (uri != nullptr) CoTaskMemFree(uri);
+    args.put_Cancel(TRUE);
+    return;
+  }
+  const auto target = url::Url::parse(take_engine_string(uri));
+  if (target && loads_in_frame(target->scheme())) return;
+  args.put_Cancel(TRUE);
+  // The gate hands off nothing a sub-frame starts by itself.
+  if (target && policy != nullptr) policy->hand_off(*target, HandoffCause{user_initiated(args), false});
 }
 
 void Win32Window::install_hooks() {
@@ -88,6 +127,15 @@ void Win32Window::install_hooks() {
   web_view_->add_NavigationStarting(on_navigation, &token);
   on_navigation->Release();
 
+  auto* on_frame_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
+                                             EventHandler<wv2::ICoreWebView2NavigationStartingEventArgs>>(
+      [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args != nullptr) decide_frame_navigation_starting(navigation.get(), *args);
+        return S_OK;
+      });
+  web_view_->add_FrameNavigationStarting(on_frame_navigation, &token);
+  on_frame_navigation->Release();
+
   auto new_window = spec_.new_window_hook;
   auto* on_new_window = new ComHandler<wv2::ICoreWebView2NewWindowRequestedEventHandler,
                                        EventHandler<wv2::ICoreWebView2NewWindowRequestedEventArgs>>(
@@ -97,12 +145,11 @@ void Win32Window::install_hooks() {
         LPWSTR uri = nullptr;
         if (FAILED(args->get_Uri(&uri))) return S_OK;
         const std::string target = take_engine_string(uri);
-        // The requesting frame is not told apart here: a scripted request counts
-        // as the top document's, which the gate still bounds.
         BOOL user = FALSE;
         if (FAILED(args->get_IsUserInitiated(&user))) user = FALSE;
         if (new_window)
-          (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{}, HandoffCause{user != FALSE, true});
+          (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{},
+                                                   HandoffCause{user != FALSE, new_window_from_main_frame(args)});
         return S_OK;
       });
   web_view_->add_NewWindowRequested(on_new_window, &token);

@@ -25,6 +25,13 @@ class Win32Shell;
 // cancelled unless the policy lets its target load in the window.
 void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args);
 
+// Decides one FrameNavigationStarting event (a sub-frame's navigation): frames
+// load any web content; a target that makes no request (mail, telephone, files,
+// other programs' protocols) is cancelled in the frame, and only a person's
+// click hands a mail or telephone link on to the system.
+void decide_frame_navigation_starting(const NavigationPolicy* policy,
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args);
+
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
 inline constexpr UINT kLoadUrlMessage = WM_APP + 2;

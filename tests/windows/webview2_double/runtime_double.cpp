@@ -190,6 +190,7 @@ struct WebView {
   std::wstring source = L"about:blank";
   std::vector<std::wstring> scripts;
   ICoreWebView2NavigationStartingEventHandler* on_navigation = nullptr;
+  ICoreWebView2NavigationStartingEventHandler* on_frame_navigation = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
@@ -310,41 +311,76 @@ NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool re
   return a;
 }
 
+struct FrameInfo {
+  ICoreWebView2FrameInfo2 iface;
+  COREWEBVIEW2_FRAME_KIND kind;
+};
+
+FrameInfo* make_frame_info(COREWEBVIEW2_FRAME_KIND kind) {
+  static ICoreWebView2FrameInfo2Vtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<13>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2FrameInfo2* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo2});
+    };
+    vtbl.get_FrameKind = [](ICoreWebView2FrameInfo2* self, COREWEBVIEW2_FRAME_KIND* out) -> HRESULT {
+      *out = reinterpret_cast<FrameInfo*>(self)->kind;
+      return S_OK;
+    };
+  }
+  auto* f = new FrameInfo{};
+  f->iface.lpVtbl = &vtbl;
+  f->kind = kind;
+  return f;
+}
+
 struct NewWindowArgs {
-  ICoreWebView2NewWindowRequestedEventArgs iface;
+  ICoreWebView2NewWindowRequestedEventArgs3 iface;
   std::wstring uri;
   BOOL user = FALSE, handled = FALSE;
   ICoreWebView2* new_window = nullptr;
+  FrameInfo* frame = nullptr;
 };
 
-NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user) {
-  static ICoreWebView2NewWindowRequestedEventArgsVtbl vtbl;
+NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool from_frame) {
+  using Args = ICoreWebView2NewWindowRequestedEventArgs3;
+  static ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl;
   static bool ready = false;
   if (!ready) {
     ready = true;
     fill<4>(vtbl);
     set_unknown(vtbl);
-    vtbl.QueryInterface = [](ICoreWebView2NewWindowRequestedEventArgs* self, REFIID riid, void** out) -> HRESULT {
-      return query(self, riid, out, {&IID_ICoreWebView2NewWindowRequestedEventArgs});
+    vtbl.QueryInterface = [](Args* self, REFIID riid, void** out) -> HRESULT {
+      if (IsEqualIID(riid, IID_ICoreWebView2NewWindowRequestedEventArgs)) { *out = self; return S_OK; }
+      if (!newer()) return query(self, riid, out, {});
+      return query(self, riid, out, {&IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs3});
     };
-    vtbl.get_Uri = [](ICoreWebView2NewWindowRequestedEventArgs* self, LPWSTR* out) -> HRESULT {
+    vtbl.get_Uri = [](Args* self, LPWSTR* out) -> HRESULT {
       *out = engine_string(reinterpret_cast<NewWindowArgs*>(self)->uri);
       return S_OK;
     };
-    vtbl.put_NewWindow = [](ICoreWebView2NewWindowRequestedEventArgs* self, ICoreWebView2* v) -> HRESULT {
+    vtbl.put_NewWindow = [](Args* self, ICoreWebView2* v) -> HRESULT {
       reinterpret_cast<NewWindowArgs*>(self)->new_window = v;
       return S_OK;
     };
-    vtbl.put_Handled = [](ICoreWebView2NewWindowRequestedEventArgs* self, BOOL v) -> HRESULT {
+    vtbl.put_Handled = [](Args* self, BOOL v) -> HRESULT {
       reinterpret_cast<NewWindowArgs*>(self)->handled = v;
       return S_OK;
     };
-    vtbl.get_Handled = [](ICoreWebView2NewWindowRequestedEventArgs* self, BOOL* out) -> HRESULT {
+    vtbl.get_Handled = [](Args* self, BOOL* out) -> HRESULT {
       *out = reinterpret_cast<NewWindowArgs*>(self)->handled;
       return S_OK;
     };
-    vtbl.get_IsUserInitiated = [](ICoreWebView2NewWindowRequestedEventArgs* self, BOOL* out) -> HRESULT {
+    vtbl.get_IsUserInitiated = [](Args* self, BOOL* out) -> HRESULT {
       *out = reinterpret_cast<NewWindowArgs*>(self)->user;
+      return S_OK;
+    };
+    vtbl.get_OriginalSourceFrameInfo = [](Args* self, ICoreWebView2FrameInfo** out) -> HRESULT {
+      *out = reinterpret_cast<ICoreWebView2FrameInfo*>(&reinterpret_cast<NewWindowArgs*>(self)->frame->iface);
       return S_OK;
     };
   }
@@ -352,6 +388,7 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user) {
   a->iface.lpVtbl = &vtbl;
   a->uri = uri;
   a->user = user;
+  a->frame = make_frame_info(from_frame ? COREWEBVIEW2_FRAME_KIND_IFRAME : COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
   return a;
 }
 
@@ -550,7 +587,8 @@ void run_next();
 
 // One step; returns false to be asked again (a wait not yet satisfied).
 //   navigate <uri> [user] [redirect]   NavigationStarting of the main frame
-//   newwindow <uri> [user]             NewWindowRequested
+//   framenavigate <uri> [user]         FrameNavigationStarting of a sub-frame
+//   newwindow <uri> [user] [frame]     NewWindowRequested (from a sub-frame)
 //   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
@@ -569,9 +607,17 @@ bool run_step(const std::string& step) {
   const bool user = rest.find("user") != std::string::npos;
   if (verb == "navigate") {
     fire_navigation(wide(a), user, rest.find("redirect") != std::string::npos, "page");
+  } else if (verb == "framenavigate") {
+    NavigationArgs* args = make_navigation_args(wide(a), user, false);
+    if (g_view->on_frame_navigation != nullptr)
+      g_view->on_frame_navigation->lpVtbl->Invoke(g_view->on_frame_navigation, sender(), &args->iface);
+    record("event FrameNavigationStarting uri=" + esc(a) + " user=" + (user ? "1" : "0") +
+           " cancel=" + (args->cancel ? "1" : "0"));
   } else if (verb == "newwindow") {
-    NewWindowArgs* args = make_new_window_args(wide(a), user);
-    if (g_view->on_new_window != nullptr) g_view->on_new_window->lpVtbl->Invoke(g_view->on_new_window, sender(), &args->iface);
+    NewWindowArgs* args = make_new_window_args(wide(a), user, rest.find("frame") != std::string::npos);
+    if (g_view->on_new_window != nullptr)
+      g_view->on_new_window->lpVtbl->Invoke(g_view->on_new_window, sender(),
+                                            reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(&args->iface));
     record("event NewWindowRequested uri=" + esc(a) + " handled=" + (args->handled ? "1" : "0") +
            " newwindow=" + (args->new_window ? "1" : "0"));
   } else if (verb == "message") {
@@ -673,6 +719,7 @@ WebView* make_web_view(Controller* controller) {
     return S_OK;                                                                                    \
   }
   ADD_HANDLER(NavigationStarting, on_navigation, ICoreWebView2NavigationStartingEventHandler);
+  ADD_HANDLER(FrameNavigationStarting, on_frame_navigation, ICoreWebView2NavigationStartingEventHandler);
   ADD_HANDLER(NewWindowRequested, on_new_window, ICoreWebView2NewWindowRequestedEventHandler);
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
