@@ -8,6 +8,7 @@
 
 #include "host/win32/win32_placement.hpp"
 #include "host/win32/win32_shell.hpp"
+#include "host/win32/win32_single_instance.hpp"
 #include "host/win32/win32_text.hpp"
 #include "window/placement.hpp"
 
@@ -35,8 +36,9 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(Win32Shell& shell, cons
   const int x = spec.centered ? place.origin.x : CW_USEDEFAULT;
   const int y = spec.centered ? place.origin.y : CW_USEDEFAULT;
   const std::wstring title = widen(spec.title);
+  window->dpi_ = WindowDpi(place.dpi, spec.min_content_size);
   window->hwnd_ = CreateWindowExW(0, kWindowClass, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, x, y,
-                                  place.outer.width, place.outer.height, nullptr, nullptr,
+                                  place.window.width, place.window.height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), window.get());
   if (window->hwnd_ == nullptr) return fail("failed to create window");
   SetForegroundWindow(window->hwnd_);
@@ -71,6 +73,7 @@ LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam
 }
 
 LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (answer_activation_request(hwnd_, message)) return 0;
   switch (message) {
     case WM_SIZE:
       resize_web_view();
@@ -81,16 +84,14 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // positions to accessibility tools from the parent's position.
       if (controller_) controller_->NotifyParentWindowPositionChanged();
       return DefWindowProcW(hwnd_, message, wparam, lparam);
-    case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
-      const double scale = window_scale(hwnd_);
-      const PixelSize client = to_physical(spec_.min_content_size.width, spec_.min_content_size.height, scale);
-      const PixelSize min = minimum_outer_size(spec_.min_content_size.width, spec_.min_content_size.height, scale,
-                                               overlapped_frame(client));
-      limits->ptMinTrackSize.x = min.width;
-      limits->ptMinTrackSize.y = min.height;
+    case WM_GETMINMAXINFO:
+      dpi_.limit(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
-    }
+    case WM_DPICHANGED:
+      // The engine follows the new scale by itself; its bounds stay the whole client area.
+      dpi_.change(hwnd_, wparam, lparam);
+      resize_web_view();
+      return 0;
     case WM_SETFOCUS:
       if (controller_) controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
       return 0;

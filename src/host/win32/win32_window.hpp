@@ -13,6 +13,7 @@
 #include "app/page_bridge.hpp"
 #include "host/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
+#include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_webview2_api.hpp"
 #include "window/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
@@ -95,6 +96,7 @@ class Win32Window final : public HostWindow {
   MainWindowSpec spec_;
   std::string label_;
   HWND hwnd_ = nullptr;
+  WindowDpi dpi_{kBaseDpi, {}};
   ComPtr<wv2::ICoreWebView2Environment> environment_;
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> web_view_;

@@ -1,0 +1,98 @@
+// The running side of the single-instance hand-over, run under Wine by
+// tests/windows/run: claims the instance as the application does and shows a
+// window of the main window's class that answers like the main window. In two
+// rounds (minimised, then behind another window) it prints "FACT ready <round>"
+// and waits, bounded by argv[1] seconds in all, for a second launch of the real
+// executable to ask it to the front. Prints PASS/FAIL lines.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "host/win32/win32_single_instance.hpp"
+#include "host/win32/win32_window.hpp"
+
+namespace {
+
+int failures = 0;
+bool asked = false;
+
+void report(bool ok, const char* name, const std::string& why = {}) {
+  if (ok) {
+    std::printf("PASS %s\n", name);
+  } else {
+    ++failures;
+    std::printf("FAIL %s: %s\n", name, why.c_str());
+  }
+  std::fflush(stdout);
+}
+
+LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (sanvir::answer_activation_request(hwnd, message)) {
+    asked = true;
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  const std::wstring name = sanvir::instance_object_name();
+  report(name.rfind(L"Local\\com.sanvir.desktop.instance.S-1-", 0) == 0, "instance_object_is_per_user_in_the_session",
+         std::string(name.begin(), name.end()));
+  report(sanvir::claim_instance_or_hand_over(sanvir::kWindowClass) == sanvir::LaunchRole::First,
+         "first_launch_is_the_instance");
+
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = CreateSolidBrush(RGB(15, 53, 58));
+  wc.lpszClassName = sanvir::kWindowClass;
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Instance check", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100,
+                              640, 480, nullptr, nullptr, wc.hInstance, nullptr);
+  if (hwnd == nullptr) {
+    report(false, "instance_window_created");
+    return 1;
+  }
+  const ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+  // Marks the round as ready for a second launch and pumps messages until it asks.
+  auto await_second_launch = [&](int round) {
+    asked = false;
+    std::printf("FACT ready %d\n", round);
+    std::fflush(stdout);
+    while (!asked && GetTickCount64() < until) {
+      MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    }
+    return asked;
+  };
+
+  // Round 1: the running window is minimised.
+  ShowWindow(hwnd, SW_MINIMIZE);
+  report(IsIconic(hwnd) != FALSE, "instance_window_starts_minimised");
+  const bool first_ask = await_second_launch(1);
+  report(first_ask, "second_launch_asks_the_running_window_to_the_front");
+  report(first_ask && IsIconic(hwnd) == FALSE, "running_window_is_restored_from_minimised");
+  report(first_ask && GetForegroundWindow() == hwnd, "restored_window_is_in_the_foreground");
+
+  // Round 2: the running window is open but behind another window, so only
+  // bringing it to the foreground (not the restore) puts it in front.
+  HWND other = CreateWindowExW(0, L"STATIC", L"Other window", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 120, 120, 640, 480,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+  SetForegroundWindow(other);
+  report(GetForegroundWindow() == other && IsIconic(hwnd) == FALSE, "another_window_is_in_front");
+  const bool second_ask = await_second_launch(2);
+  report(second_ask && GetForegroundWindow() == hwnd, "window_behind_another_comes_to_the_foreground");
+  DestroyWindow(other);
+  DestroyWindow(hwnd);
+  return failures == 0 ? 0 : 1;
+}
