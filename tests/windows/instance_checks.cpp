@@ -1,19 +1,23 @@
 // The running side of the single-instance hand-over, run under Wine by
-// tests/windows/run: claims the instance as the application does and shows a
-// window of the main window's class that answers like the main window. In two
-// rounds (minimised, then behind another window) it prints "FACT ready <round>"
-// and waits, bounded by argv[1] seconds in all, for a second launch of the real
-// executable to ask it to the front. Prints PASS/FAIL lines.
+// tests/windows/run: claims the instance as the application does (taking over
+// from an instance that ends while it waits) and shows a window of the main
+// window's class that answers like the main window. In two rounds (minimised,
+// then behind another window) it prints "FACT ready <round>" and waits, bounded by
+// argv[1] seconds in all, for a second launch of the real executable to ask it to
+// the front. Prints PASS/FAIL lines.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "host/win32/win32_single_instance.hpp"
 #include "host/win32/win32_window.hpp"
 
 namespace {
+
+constexpr DWORD kEndingInstanceMs = 400;
 
 int failures = 0;
 bool asked = false;
@@ -43,8 +47,25 @@ int main(int argc, char** argv) {
   const std::wstring name = sanvir::instance_object_name();
   report(name.rfind(L"Local\\com.sanvir.desktop.instance.S-1-", 0) == 0, "instance_object_is_per_user_in_the_session",
          std::string(name.begin(), name.end()));
-  report(sanvir::claim_instance_or_hand_over(sanvir::kWindowClass) == sanvir::LaunchRole::First,
-         "first_launch_is_the_instance");
+
+  // An instance that ends while a launch waits for its window: a thread claims the
+  // instance and ends after a moment (its ownership ends with it), and this thread's
+  // launch, finding the instance held and no window, takes its place.
+  HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread ending([held] {
+    const bool first = sanvir::claim_instance_or_hand_over(sanvir::kWindowClass) == sanvir::LaunchRole::First;
+    report(first, "first_launch_is_the_instance");
+    SetEvent(held);
+    Sleep(kEndingInstanceMs);
+  });
+  WaitForSingleObject(held, INFINITE);
+  const ULONGLONG started = GetTickCount64();
+  const bool took_over = sanvir::claim_instance_or_hand_over(sanvir::kWindowClass) == sanvir::LaunchRole::First;
+  const ULONGLONG waited = GetTickCount64() - started;
+  ending.join();
+  CloseHandle(held);
+  report(took_over && waited + 50 >= kEndingInstanceMs && waited < 4000, "launch_takes_over_when_the_running_instance_ends",
+         (took_over ? "first" : "second") + std::string(" after ") + std::to_string(waited) + " ms");
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
