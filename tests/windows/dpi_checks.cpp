@@ -2,15 +2,19 @@
 // prefix's DPI (96 and 144): the awareness declaration and its fallbacks, a window
 // placed, limited and moved by the main window's own code, and the default icon.
 // Prints "PASS <name>" / "FAIL <name>: <why>", and "FACT <name> <values>" for the
-// runner, which compares them with the DPI and the X server.
+// runner, which compares them with the DPI and the X server. With "dpi-change
+// <dpi>" it instead moves the running application's window to that DPI.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "app/default_icon.hpp"
 #include "host/win32/win32_placement.hpp"
 #include "host/win32/win32_dpi.hpp"
+#include "host/win32/win32_window.hpp"
 
 namespace {
 
@@ -186,11 +190,44 @@ void check_icon(const char* dump_path) {
   std::printf("FACT icon %u %u\n", icon->width, icon->height);
 }
 
+// Moves the running application's window as Windows does when it reaches a
+// monitor of `dpi`: WM_DPICHANGED with its content framed at that DPI, where it is.
+int change_running_window(unsigned dpi) {
+  HWND running = FindWindowW(sanvir::kWindowClass, nullptr);
+  if (running == nullptr) {
+    report(false, "real_window_found");
+    return 1;
+  }
+  RECT before{};
+  GetWindowRect(running, &before);
+  const RECT wanted = suggested_rect({before.left, before.top}, 1280.0, 820.0, dpi);
+  // The rectangle lives in the window's process, as it does when Windows sends it.
+  DWORD pid = 0;
+  GetWindowThreadProcessId(running, &pid);
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_WRITE, FALSE, pid);
+  void* remote = process != nullptr ? VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE) : nullptr;
+  if (remote == nullptr || !WriteProcessMemory(process, remote, &wanted, sizeof(wanted), nullptr)) {
+    report(false, "real_window_takes_the_suggested_rectangle", "cannot place the rectangle in its process");
+    return 1;
+  }
+  SendMessageW(running, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(remote));
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  RECT now{};
+  GetWindowRect(running, &now);
+  report(EqualRect(&now, &wanted) != FALSE, "real_window_takes_the_suggested_rectangle",
+         rect_text(now) + " (suggested " + rect_text(wanted) + ")");
+  const SIZE client = client_size(running);
+  std::printf("FACT client %ld %ld\n", client.cx, client.cy);
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   // First, as in the application: before this process has any window.
   const DpiAwareness declared = sanvir::declare_dpi_awareness();
+  if (argc > 2 && std::strcmp(argv[1], "dpi-change") == 0) return change_running_window(std::atoi(argv[2]));
   std::printf("FACT awareness %s\n", sanvir::dpi_awareness_name(declared));
   const DPI_AWARENESS now = GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext());
   report(now == DPI_AWARENESS_PER_MONITOR_AWARE, "process_is_per_monitor_dpi_aware",

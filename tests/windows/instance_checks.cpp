@@ -4,11 +4,13 @@
 // window's class that answers like the main window. In two rounds (minimised,
 // then behind another window) it prints "FACT ready <round>" and waits, bounded by
 // argv[1] seconds in all, for a second launch of the real executable to ask it to
-// the front. Prints PASS/FAIL lines.
+// the front. Prints PASS/FAIL lines. With "minimise" or "state" it acts on, or
+// reports on, the running application's own window instead.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -40,9 +42,24 @@ LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
+// "minimise": minimises the running application's window; "state": prints
+// whether it is minimised and in the foreground.
+int running_window(const char* what) {
+  HWND running = FindWindowW(sanvir::kWindowClass, nullptr);
+  if (running == nullptr) {
+    report(false, "real_window_found");
+    return 1;
+  }
+  if (std::strcmp(what, "minimise") == 0) ShowWindow(running, SW_MINIMIZE);
+  std::printf("FACT iconic %d foreground %d\n", IsIconic(running) ? 1 : 0, GetForegroundWindow() == running ? 1 : 0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && (std::strcmp(argv[1], "minimise") == 0 || std::strcmp(argv[1], "state") == 0))
+    return running_window(argv[1]);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
   const std::wstring name = sanvir::instance_object_name();
   report(name.rfind(L"Local\\com.sanvir.desktop.instance.S-1-", 0) == 0, "instance_object_is_per_user_in_the_session",

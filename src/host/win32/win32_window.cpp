@@ -88,9 +88,9 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       dpi_.limit(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
     case WM_DPICHANGED:
-      // The engine follows the new scale by itself; its bounds stay the whole client area.
+      // The engine follows the new scale by itself, and WM_SIZE keeps its bounds on
+      // the whole client area.
       dpi_.change(hwnd_, wparam, lparam);
-      resize_web_view();
       return 0;
     case WM_SETFOCUS:
       if (controller_) controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
