@@ -112,6 +112,10 @@ Section "Install"
   SetOverwrite on
   AllowSkipFiles off
   File "/oname=${EXE_NAME}" "${APP_EXE}"
+!ifdef LOADER_DLL
+  ; Microsoft's loader beside the exe: the engine is then found as Microsoft documents.
+  File "/oname=WebView2Loader.dll" "${LOADER_DLL}"
+!endif
   WriteUninstaller "$INSTDIR\${UNINSTALLER_NAME}"
 
   ; The shortcut takes the exe's own icon (its icon group is the application icon).
@@ -142,6 +146,7 @@ Section "Uninstall"
   Call un.EnsureClosed
   Delete "$SMPROGRAMS\${SHORTCUT_NAME}"
   Delete "$INSTDIR\${EXE_NAME}"
+  Delete "$INSTDIR\WebView2Loader.dll"
   Delete "$INSTDIR\${UNINSTALLER_NAME}"
   RMDir "$INSTDIR"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"

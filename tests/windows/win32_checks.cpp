@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/default_icon.hpp"
-#include "host/win32/opener_win32.hpp"
-#include "host/win32/placement_win32.hpp"
-#include "host/win32/text_win32.hpp"
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_opener.hpp"
+#include "host/win32/win32_placement.hpp"
+#include "host/win32/win32_text.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_window.hpp"
 #include "support/random.hpp"
@@ -34,71 +34,6 @@ void report(bool ok, const char* name, const std::string& why = {}) {
   std::fflush(stdout);
 }
 
-// The vtable slot a virtual member function occupies (Itanium C++ ABI, as
-// mingw-w64's g++ uses: a pointer to a virtual member holds 1 + its byte offset).
-template <class F>
-long slot_of(F member) {
-  struct Raw {
-    std::uintptr_t ptr;
-    std::ptrdiff_t adj;
-  } raw;
-  static_assert(sizeof(F) == sizeof(Raw));
-  std::memcpy(&raw, &member, sizeof(raw));
-  return (raw.ptr & 1) ? static_cast<long>((raw.ptr - 1) / sizeof(void*)) : -1;
-}
-
-void check_vtable_slots() {
-  using namespace sanvir::wv2;
-  struct Expect {
-    const char* name;
-    long got, want;
-  };
-  // Slot numbers counted from Microsoft's published interface definitions
-  // (IUnknown's three methods first).
-  const Expect table[] = {
-      {"Environment::CreateCoreWebView2Controller", slot_of(&ICoreWebView2Environment::CreateCoreWebView2Controller), 3},
-      {"Environment::CreateWebResourceResponse", slot_of(&ICoreWebView2Environment::CreateWebResourceResponse), 4},
-      {"Controller::put_IsVisible", slot_of(&ICoreWebView2Controller::put_IsVisible), 4},
-      {"Controller::put_Bounds", slot_of(&ICoreWebView2Controller::put_Bounds), 6},
-      {"Controller::MoveFocus", slot_of(&ICoreWebView2Controller::MoveFocus), 12},
-      {"Controller::Close", slot_of(&ICoreWebView2Controller::Close), 24},
-      {"Controller::get_CoreWebView2", slot_of(&ICoreWebView2Controller::get_CoreWebView2), 25},
-      {"Controller2::put_DefaultBackgroundColor", slot_of(&ICoreWebView2Controller2::put_DefaultBackgroundColor), 27},
-      {"WebView::get_Settings", slot_of(&ICoreWebView2::get_Settings), 3},
-      {"WebView::Navigate", slot_of(&ICoreWebView2::Navigate), 5},
-      {"WebView::add_NavigationStarting", slot_of(&ICoreWebView2::add_NavigationStarting), 7},
-      {"WebView::AddScriptToExecuteOnDocumentCreated", slot_of(&ICoreWebView2::AddScriptToExecuteOnDocumentCreated), 27},
-      {"WebView::PostWebMessageAsJson", slot_of(&ICoreWebView2::PostWebMessageAsJson), 32},
-      {"WebView::add_WebMessageReceived", slot_of(&ICoreWebView2::add_WebMessageReceived), 34},
-      {"WebView::add_NewWindowRequested", slot_of(&ICoreWebView2::add_NewWindowRequested), 44},
-      {"WebView::add_WebResourceRequested", slot_of(&ICoreWebView2::add_WebResourceRequested), 55},
-      {"WebView::AddWebResourceRequestedFilter", slot_of(&ICoreWebView2::AddWebResourceRequestedFilter), 57},
-      {"WebView_4::add_DownloadStarting", slot_of(&ICoreWebView2_4::add_DownloadStarting), 75},
-      {"WebView_13::get_Profile", slot_of(&ICoreWebView2_13::get_Profile), 105},
-      {"Profile::put_PreferredColorScheme", slot_of(&ICoreWebView2Profile::put_PreferredColorScheme), 9},
-      {"Settings::put_IsStatusBarEnabled", slot_of(&ICoreWebView2Settings::put_IsStatusBarEnabled), 10},
-      {"Settings::put_IsZoomControlEnabled", slot_of(&ICoreWebView2Settings::put_IsZoomControlEnabled), 18},
-      {"Settings2::put_UserAgent", slot_of(&ICoreWebView2Settings2::put_UserAgent), 22},
-      {"Settings3::put_AreBrowserAcceleratorKeysEnabled", slot_of(&ICoreWebView2Settings3::put_AreBrowserAcceleratorKeysEnabled), 24},
-      {"Settings4::put_IsGeneralAutofillEnabled", slot_of(&ICoreWebView2Settings4::put_IsGeneralAutofillEnabled), 28},
-      {"Settings5::put_IsPinchZoomEnabled", slot_of(&ICoreWebView2Settings5::put_IsPinchZoomEnabled), 30},
-      {"Settings6::put_IsSwipeNavigationEnabled", slot_of(&ICoreWebView2Settings6::put_IsSwipeNavigationEnabled), 32},
-      {"Settings9::put_IsNonClientRegionSupportEnabled", slot_of(&ICoreWebView2Settings9::put_IsNonClientRegionSupportEnabled), 38},
-      {"NavigationStartingEventArgs::put_Cancel", slot_of(&ICoreWebView2NavigationStartingEventArgs::put_Cancel), 8},
-      {"NewWindowRequestedEventArgs::put_Handled", slot_of(&ICoreWebView2NewWindowRequestedEventArgs::put_Handled), 6},
-      {"WebMessageReceivedEventArgs::TryGetWebMessageAsString", slot_of(&ICoreWebView2WebMessageReceivedEventArgs::TryGetWebMessageAsString), 5},
-      {"WebResourceRequestedEventArgs::put_Response", slot_of(&ICoreWebView2WebResourceRequestedEventArgs::put_Response), 5},
-      {"DownloadStartingEventArgs::put_ResultFilePath", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath), 7},
-      {"DownloadStartingEventArgs::put_Handled", slot_of(&ICoreWebView2DownloadStartingEventArgs::put_Handled), 9},
-      {"EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount", slot_of(&ICoreWebView2EnvironmentOptions::put_AllowSingleSignOnUsingOSPrimaryAccount), 10},
-      {"EnvironmentOptions6::put_AreBrowserExtensionsEnabled", slot_of(&ICoreWebView2EnvironmentOptions6::put_AreBrowserExtensionsEnabled), 4},
-  };
-  std::string wrong;
-  for (const Expect& e : table)
-    if (e.got != e.want) wrong += std::string(e.name) + " at " + std::to_string(e.got) + " not " + std::to_string(e.want) + "; ";
-  report(wrong.empty(), "webview2_vtable_slots", wrong);
-}
-
 void check_icon(const char* dump_path) {
   auto icon = sanvir::load_default_icon();
   if (!icon) return report(false, "default_icon_loads", "no icon from the embedded group");
@@ -116,7 +51,7 @@ void check_icon(const char* dump_path) {
 }
 
 void check_placement() {
-  const auto p = sanvir::win32::place_centred({1280.0, 820.0});
+  const auto p = sanvir::place_centred({1280.0, 820.0});
   std::printf("FACT work %d %d %d %d\n", p.work.left, p.work.top, p.work.right, p.work.bottom);
   std::printf("FACT scale %.4f\n", p.scale);
   std::printf("FACT frame %d %d %d %d\n", p.frame.left, p.frame.top, p.frame.right, p.frame.bottom);
@@ -165,7 +100,7 @@ void dismiss_shell_boxes(std::atomic<bool>& stop) {
 }
 
 void check_opener(const char* https_url) {
-  sanvir::win32::ShellOpener opener;
+  sanvir::ShellOpener opener;
   auto handed = opener.open_url(https_url, std::nullopt);
   report(handed.has_value(), "shell_hand_off_of_https_url_succeeds", handed ? "" : handed.error().message);
 
@@ -199,19 +134,19 @@ void check_profile_folder() {
   GetTempPathW(MAX_PATH + 1, temp);
   const std::wstring base = std::wstring(temp) + L"sanvir-folder-check-" + std::to_wstring(GetCurrentProcessId());
   const std::wstring deep = base + L"\\com.sanvir.desktop\\nested\\\u0645\u0646\u0635\u0629";
-  auto made = sanvir::win32::create_folder_with_parents(deep);
+  auto made = sanvir::create_folder_with_parents(deep);
   const DWORD attributes = GetFileAttributesW(deep.c_str());
   report(made.has_value() && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY),
          "profile_folder_is_created_with_its_parents", made ? "" : made.error().message);
-  auto again = sanvir::win32::create_folder_with_parents(deep);
+  auto again = sanvir::create_folder_with_parents(deep);
   report(again.has_value(), "existing_profile_folder_is_kept", again ? "" : again.error().message);
 
   const std::wstring file = base + L"\\in-the-way";
   HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  auto blocked = sanvir::win32::create_folder_with_parents(file + L"\\sub\\profile");
+  auto blocked = sanvir::create_folder_with_parents(file + L"\\sub\\profile");
   // The file stands where a folder is needed: Windows says so with ERROR_ALREADY_EXISTS.
-  const std::string want = sanvir::win32::os_error_text(ERROR_ALREADY_EXISTS);
+  const std::string want = sanvir::os_error_text(ERROR_ALREADY_EXISTS);
   report(!blocked && blocked.error().message == want, "profile_folder_failure_has_the_windows_error_text",
          blocked ? "created" : blocked.error().message + " (wanted " + want + ")");
 }
@@ -233,7 +168,7 @@ class FakeNavigationArgs final : public sanvir::wv2::ICoreWebView2NavigationStar
     std::memcpy(*out, uri_, n * sizeof(wchar_t));
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_IsUserInitiated() override { return E_NOTIMPL; }
+  HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_IsRedirected() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_RequestHeaders() override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE get_Cancel() override { return E_NOTIMPL; }
@@ -263,11 +198,11 @@ void check_navigation_starting() {
   };
   for (const Case& c : cases) {
     FakeNavigationArgs args(c.uri);
-    sanvir::win32::decide_navigation_starting(&policy, args);
+    sanvir::decide_navigation_starting(&policy, args);
     report(args.cancelled == c.cancel, c.name, args.cancelled ? "cancelled" : "went ahead");
   }
   FakeNavigationArgs unhooked(L"https://sanvir.com/");
-  sanvir::win32::decide_navigation_starting(nullptr, unhooked);
+  sanvir::decide_navigation_starting(nullptr, unhooked);
   report(unhooked.cancelled, "navigation_without_a_policy_is_cancelled");
 }
 
@@ -276,7 +211,6 @@ void check_navigation_starting() {
 int main(int argc, char** argv) {
   const char* icon_dump = argc > 1 ? argv[1] : "icon.rgba";
   const char* url = argc > 2 ? argv[2] : "https://sanvir.com/handoff-check?x=1";
-  check_vtable_slots();
   check_random();
   check_idna();
   check_icon(icon_dump);

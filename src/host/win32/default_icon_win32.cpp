@@ -1,11 +1,13 @@
 // The default window icon from the executable's own icon group, read back through
-// GDI so that it comes out exactly as Windows renders it at the large-icon size.
+// GDI so that it comes out exactly as Windows renders it at the large-icon size of
+// the window's DPI.
 #include <windows.h>
 
 #include <optional>
 #include <vector>
 
 #include "app/default_icon.hpp"
+#include "host/win32/win32_dpi.hpp"
 
 namespace sanvir {
 namespace {
@@ -50,8 +52,10 @@ std::optional<std::vector<std::uint8_t>> read_pixels(HDC dc, HBITMAP bitmap, std
 }  // namespace
 
 std::optional<RgbaImage> load_default_icon() {
-  const std::uint32_t width = icon_metric_or_default(GetSystemMetrics(SM_CXICON));
-  const std::uint32_t height = icon_metric_or_default(GetSystemMetrics(SM_CYICON));
+  // The size wanted at the DPI of the monitor the window opens on.
+  const unsigned dpi = primary_monitor_dpi();
+  const std::uint32_t width = icon_metric_or_default(system_metric_for_dpi(SM_CXICON, dpi));
+  const std::uint32_t height = icon_metric_or_default(system_metric_for_dpi(SM_CYICON, dpi));
 
   HMODULE module = GetModuleHandleW(nullptr);
   if (module == nullptr) return std::nullopt;

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/win32/text_win32.hpp"
+#include "host/win32/win32_text.hpp"
 #include "url/idna.hpp"
 
 namespace sanvir::url::detail {
@@ -91,7 +91,7 @@ bool is_ascii(std::wstring_view s) {
 }
 
 bool system_to_ascii(std::string_view utf8, std::string& out) {
-  std::wstring wide = sanvir::win32::widen(utf8);
+  std::wstring wide = sanvir::widen(utf8);
   if (wide.empty()) return false;
   // UTS #46 treats the ideographic and fullwidth full stops as label separators.
   for (wchar_t& c : wide)
@@ -115,7 +115,7 @@ bool system_to_ascii(std::string_view utf8, std::string& out) {
     result.push_back(L'.');
     start = dot + 1;
   }
-  out = sanvir::win32::narrow(result);
+  out = sanvir::narrow(result);
   return !out.empty();
 }
 

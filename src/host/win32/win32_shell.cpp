@@ -9,17 +9,53 @@
 #include <filesystem>
 
 #include "app/page_bridge.hpp"
-#include "host/win32/missing_runtime_dialog.hpp"
-#include "host/win32/opener_win32.hpp"
-#include "host/win32/text_win32.hpp"
-#include "host/win32/webview2_loader.hpp"
+#include "host/win32/win32_missing_runtime_dialog.hpp"
+#include "host/win32/win32_opener.hpp"
+#include "host/win32/win32_text.hpp"
+#include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_window.hpp"
 #include "support/task_pool.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 constexpr UINT kReadyMessage = WM_APP + 100;
+constexpr UINT kTaskMessage = WM_APP + 101;  // carries a std::function<void()>* (owned by the receiver)
+constexpr const wchar_t* kTaskWindowClass = L"SanvirTasks";
+
+// A window message, unlike a thread message, survives modal loops (a shell
+// message box, the engine's creation pump) that run while it waits.
+LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kTaskMessage) {
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+    if (*task) (*task)();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// The hooks' opener: a navigation decision's hand-off (open_url_detached) is
+// launched after the engine's handler has returned, since ShellExecuteExW may
+// block or show a dialog, which an engine handler must not do. The decision is
+// already made and its outcome is dropped anyway.
+class PostedOpener final : public ExternalOpener {
+ public:
+  PostedOpener(Win32Shell& shell, std::shared_ptr<ExternalOpener> opener)
+      : shell_(shell), opener_(std::move(opener)) {}
+  OpenResult open_url(std::string_view target, std::optional<std::string_view> program) override {
+    return opener_->open_url(target, program);
+  }
+  OpenResult reveal_item_in_dir(const std::vector<std::string>& paths) override {
+    return opener_->reveal_item_in_dir(paths);
+  }
+  void open_url_detached(std::string_view target) override {
+    shell_.post_task([opener = opener_, target = std::string(target)] { (void)opener->open_url(target, std::nullopt); });
+  }
+
+ private:
+  Win32Shell& shell_;
+  std::shared_ptr<ExternalOpener> opener_;
+};
 
 // An icon handle from the default window icon's RGBA pixels (kept for the
 // process: every window created without an icon of its own shows it).
@@ -101,10 +137,12 @@ Result<void> create_folder_with_parents(const std::wstring& path) {
   return {};
 }
 
-Win32Shell::Win32Shell() : opener_(std::make_shared<ShellOpener>()) {}
+Win32Shell::Win32Shell()
+    : opener_(std::make_shared<ShellOpener>()), hooks_opener_(std::make_shared<PostedOpener>(*this, opener_)) {}
 
 Win32Shell::~Win32Shell() {
   windows_.clear();
+  if (tasks_ != nullptr) DestroyWindow(tasks_);
   if (icon_ != nullptr) DestroyIcon(icon_);
 }
 
@@ -129,6 +167,15 @@ Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppCont
   wc.hbrBackground = CreateSolidBrush(RGB(15, 53, 58));
   wc.lpszClassName = kWindowClass;
   if (RegisterClassExW(&wc) == 0) return fail("failed to register the window class: " + os_error_text(GetLastError()));
+  WNDCLASSEXW tasks{};
+  tasks.cbSize = sizeof(tasks);
+  tasks.lpfnWndProc = task_window_proc;
+  tasks.hInstance = GetModuleHandleW(nullptr);
+  tasks.lpszClassName = kTaskWindowClass;
+  if (RegisterClassExW(&tasks) == 0) return fail("failed to register the window class: " + os_error_text(GetLastError()));
+  tasks_ = CreateWindowExW(0, kTaskWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
+                           nullptr);
+  if (tasks_ == nullptr) return fail("failed to create window");
 
   auto bridge = build_page_bridge(builder_, *context_);
   if (!bridge) return std::unexpected(bridge.error());
@@ -146,7 +193,7 @@ int Win32Shell::run() {
   while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
     if (got == -1) return 1;
     if (msg.hwnd == nullptr && msg.message == kReadyMessage) {
-      App app{*this, opener_, context_};
+      App app{*this, hooks_opener_, context_};
       if (!run_setup_step(builder_.setup, app)) {
         windows_.clear();
         return 1;
@@ -203,6 +250,11 @@ Result<void> Win32Shell::navigate(HostWindow& window, std::string_view url) {
   return {};
 }
 
+void Win32Shell::post_task(std::function<void()> task) {
+  auto* posted = new std::function<void()>(std::move(task));
+  if (tasks_ == nullptr || !PostMessageW(tasks_, kTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
+}
+
 void Win32Shell::window_destroyed(std::string_view label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
@@ -212,4 +264,4 @@ void Win32Shell::window_destroyed(std::string_view label) {
   if (windows_.empty()) PostQuitMessage(0);
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

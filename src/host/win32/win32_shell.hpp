@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,7 +17,7 @@ namespace sanvir {
 class PageBridge;
 }
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class Win32Window;
 
@@ -40,6 +41,10 @@ class Win32Shell final : public AppShell {
   // Called by a window from WM_DESTROY.
   void window_destroyed(std::string_view label);
 
+  // Runs `task` on the UI thread once the message being handled now is done: an
+  // engine event handler must return before anything slow or modal runs.
+  void post_task(std::function<void()> task);
+
   const AppBuilder& builder() const { return builder_; }
   const AppContext& context() const { return *context_; }
   PageBridge& bridge() { return *bridge_; }
@@ -48,6 +53,9 @@ class Win32Shell final : public AppShell {
 
  private:
   std::shared_ptr<ExternalOpener> opener_;
+  // The hooks' opener: hands off through opener_ after the engine's handler returns.
+  std::shared_ptr<ExternalOpener> hooks_opener_;
+  HWND tasks_ = nullptr;  // message-only window that runs posted tasks
   AppBuilder builder_;
   std::shared_ptr<const AppContext> context_;
   std::unique_ptr<PageBridge> bridge_;
@@ -57,4 +65,4 @@ class Win32Shell final : public AppShell {
   bool runtime_probed_ = false;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,18 +1,24 @@
 // One top-level window with its WebView2 web view, the hooks and the page bridge.
+// win32_window.cpp holds the window procedure, win32_webview_creation.cpp the
+// engine's environment and creation, win32_webview_hooks.cpp the handlers of
+// the web view's events.
 #pragma once
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
+#include "app/page_bridge.hpp"
 #include "host/webview_host.hpp"
-#include "host/win32/com_handler.hpp"
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_com.hpp"
+#include "host/win32/win32_dpi.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 #include "window/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class Win32Shell;
 
@@ -20,9 +26,32 @@ class Win32Shell;
 // cancelled unless the policy lets its target load in the window.
 void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args);
 
+// Decides one FrameNavigationStarting event (a sub-frame's navigation): frames
+// load any web content; a target that makes no request (mail, telephone, files,
+// other programs' protocols) is cancelled in the frame, and only a person's
+// click hands a mail or telephone link on to the system.
+void decide_frame_navigation_starting(const NavigationPolicy* policy,
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args);
+
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
 inline constexpr UINT kLoadUrlMessage = WM_APP + 2;
+// Carries a PostedAnswer* (owned by the receiver): a page command's answer.
+inline constexpr UINT kAnswerMessage = WM_APP + 1;
+
+struct PostedAnswer {
+  std::string text;      // the wire answer
+  std::string document;  // the URL of the document that asked
+};
+
+// WebView2 exposes the local content as plain http on a loopback name.
+inline constexpr std::string_view kLocalOrigin = "http://sanvr.localhost";
+
+// "<system text> (0x8007xxxx)", or the bare code when the system has no text.
+std::string hresult_text(HRESULT hr);
+
+// Takes a string the engine allocated (CoTaskMemAlloc) and frees it.
+std::string take_engine_string(LPWSTR text);
 
 class Win32Window final : public HostWindow {
  public:
@@ -43,11 +72,23 @@ class Win32Window final : public HostWindow {
 
  private:
   Win32Window(Win32Shell& shell, const MainWindowSpec& spec);
+  // win32_webview_creation.cpp
   Result<void> create_web_view(const std::wstring& profile_folder);
   void apply_settings();
+  // Pumps this thread's messages until `done` holds or the window has gone.
+  void pump_until(const std::function<bool()>& done);
+  // win32_webview_hooks.cpp
   void install_hooks();
+  // Adds the document-created scripts; `result` gets the first failure (S_OK when
+  // all went in) and `left` counts the completions still to come.
+  void add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left);
   void on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args);
+  // The top document's address as the engine reports it now ("" when unknown).
+  std::string current_document() const;
+  // Hands an answer to the page, unless the document that asked has gone.
+  void deliver_answer(const PostedAnswer& answer);
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // win32_window.cpp
   void resize_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
 
@@ -55,12 +96,16 @@ class Win32Window final : public HostWindow {
   MainWindowSpec spec_;
   std::string label_;
   HWND hwnd_ = nullptr;
+  WindowDpi dpi_{kBaseDpi, {}};
   ComPtr<wv2::ICoreWebView2Environment> environment_;
   ComPtr<wv2::ICoreWebView2Controller> controller_;
   ComPtr<wv2::ICoreWebView2> web_view_;
   // Answers of page commands come back from worker threads and are dropped once
   // the window has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Calls in flight of the document that sent the last one.
+  std::shared_ptr<CallBudget> document_calls_;
+  std::string document_calls_url_;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

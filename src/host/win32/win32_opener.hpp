@@ -4,7 +4,7 @@
 
 #include "opener/external_opener.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class ShellOpener final : public ExternalOpener {
  public:
@@ -12,4 +12,4 @@ class ShellOpener final : public ExternalOpener {
   OpenResult reveal_item_in_dir(const std::vector<std::string>& paths) override;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

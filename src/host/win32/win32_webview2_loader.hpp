@@ -1,14 +1,15 @@
 // Starting the WebView2 engine: through WebView2Loader.dll when it sits beside the
-// exe, otherwise through our own loader that finds the installed Evergreen runtime
-// and calls its entry point, so that the exe needs nothing beside it.
+// exe, otherwise through our own loader that finds the runtime as Microsoft's
+// loader does (its documented overrides and policies included) and calls the
+// runtime's entry point, so that the exe needs nothing beside it.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "host/win32/webview2_api.hpp"
+#include "host/win32/win32_webview2_api.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 class WebView2Loader {
  public:
@@ -25,14 +26,16 @@ class WebView2Loader {
  private:
   WebView2Loader();
   void probe_loader_dll();
-  void probe_installed_runtime();
+  void probe_runtime();
 
   // WebView2Loader.dll
   wv2::CreateEnvironmentWithOptionsFn loader_create_ = nullptr;
   // The runtime's own entry point
   wv2::CreateWebViewEnvironmentWithOptionsInternalFn runtime_create_ = nullptr;
-  int runtime_type_ = 0;  // 0: installed Evergreen runtime, 1: a fixed-version folder
+  int runtime_type_ = 0;  // 0: installed runtime, 1: a fixed-version folder
+  // A browser folder that names a browser installation, not a runtime.
+  HRESULT refusal_ = S_OK;
   std::optional<std::wstring> version_;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

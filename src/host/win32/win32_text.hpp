@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 // Invalid UTF-8 becomes U+FFFD (MultiByteToWideChar's replacement).
 std::wstring widen(std::string_view utf8);
@@ -19,4 +19,4 @@ std::string system_message(std::uint32_t code);
 // "<system message> (os error N)", the form every OS failure is reported in.
 std::string os_error_text(std::uint32_t code);
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -10,7 +10,7 @@
 #include <functional>
 #include <utility>
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 template <class Interface, class Signature>
 class ComHandler;
@@ -92,4 +92,4 @@ class ComPtr {
   T* p_ = nullptr;
 };
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

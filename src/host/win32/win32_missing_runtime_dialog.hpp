@@ -3,7 +3,7 @@
 
 #include "opener/external_opener.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 inline constexpr const wchar_t* kWebView2DownloadPage = L"https://developer.microsoft.com/en-us/microsoft-edge/webview2/";
 
@@ -11,4 +11,4 @@ inline constexpr const wchar_t* kWebView2DownloadPage = L"https://developer.micr
 // handed to `opener` (the system's browser).
 void show_missing_runtime_dialog(ExternalOpener& opener);
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

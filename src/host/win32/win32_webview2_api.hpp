@@ -15,7 +15,8 @@
 // Methods this host never calls are still declared, in order, so that the slots
 // after them line up; they keep their published names for checking but take no
 // parameters, since nothing calls them.
-// tests/windows checks the slot of every method we call against those numbers.
+// A contract check in tests/windows compares every identifier and every slot
+// declared here with Microsoft's own SDK header when that header is at hand.
 #pragma once
 
 #include <windows.h>
@@ -32,8 +33,10 @@ struct Color {  // COREWEBVIEW2_COLOR
   BYTE A, R, G, B;
 };
 
-enum class WebResourceContext : int { All = 0 };         // COREWEBVIEW2_WEB_RESOURCE_CONTEXT
+enum class WebResourceContext : int { All = 0, Ping = 14 };  // COREWEBVIEW2_WEB_RESOURCE_CONTEXT
+enum class WebResourceRequestSourceKinds : unsigned { All = 0xffffffffu };  // COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS
 enum class MoveFocusReason : int { Programmatic = 0 };   // COREWEBVIEW2_MOVE_FOCUS_REASON
+enum class FrameKind : int { Unknown = 0, MainFrame = 1, IFrame = 2 };  // COREWEBVIEW2_FRAME_KIND (more follow)
 enum class PreferredColorScheme : int { Auto = 0, Light = 1, Dark = 2 };  // COREWEBVIEW2_PREFERRED_COLOR_SCHEME
 
 #define SANVIR_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
@@ -52,6 +55,7 @@ struct ICoreWebView2WebResourceRequestedEventHandler;
 struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2WebResourceRequest;
+struct ICoreWebView2FrameInfo;
 
 // ICoreWebView2Environment {B96D755E-0319-4E92-A296-23436F46A1FC} [MS][TL][IDL]
 struct ICoreWebView2Environment : IUnknown {
@@ -118,7 +122,7 @@ struct ICoreWebView2Controller : IUnknown {
   SANVIR_WV2_SLOT(remove_AcceleratorKeyPressed);
   SANVIR_WV2_SLOT(get_ParentWindow);
   SANVIR_WV2_SLOT(put_ParentWindow);
-  SANVIR_WV2_SLOT(NotifyParentWindowPositionChanged);
+  virtual HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() = 0;  // 23
   virtual HRESULT STDMETHODCALLTYPE Close() = 0;                                   // 24
   virtual HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** value) = 0;  // 25
 };
@@ -132,7 +136,7 @@ struct ICoreWebView2Controller2 : ICoreWebView2Controller {
 // ICoreWebView2 {76ECEACB-0462-4D94-AC83-423A6793775E} [MS][TL][IDL][USE]
 struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) = 0;  // 3
-  SANVIR_WV2_SLOT(get_Source);
+  virtual HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* uri) = 0;                      // 4
   virtual HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) = 0;  // 5
   SANVIR_WV2_SLOT(NavigateToString);
   virtual HRESULT STDMETHODCALLTYPE add_NavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
@@ -146,7 +150,8 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(remove_HistoryChanged);
   SANVIR_WV2_SLOT(add_NavigationCompleted);
   SANVIR_WV2_SLOT(remove_NavigationCompleted);
-  SANVIR_WV2_SLOT(add_FrameNavigationStarting);
+  virtual HRESULT STDMETHODCALLTYPE add_FrameNavigationStarting(ICoreWebView2NavigationStartingEventHandler* handler,
+                                                                EventRegistrationToken* token) = 0;  // 17
   SANVIR_WV2_SLOT(remove_FrameNavigationStarting);
   SANVIR_WV2_SLOT(add_FrameNavigationCompleted);
   SANVIR_WV2_SLOT(remove_FrameNavigationCompleted);
@@ -162,8 +167,8 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(ExecuteScript);
   SANVIR_WV2_SLOT(CapturePreview);
   SANVIR_WV2_SLOT(Reload);
-  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;  // 32
-  SANVIR_WV2_SLOT(PostWebMessageAsString);
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;    // 32
+  virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) = 0;  // 33
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
                                                            EventRegistrationToken* token) = 0;  // 34
   SANVIR_WV2_SLOT(remove_WebMessageReceived);
@@ -279,6 +284,54 @@ struct ICoreWebView2_12 : ICoreWebView2_11 {
 struct ICoreWebView2_13 : ICoreWebView2_12 {
   virtual HRESULT STDMETHODCALLTYPE get_Profile(ICoreWebView2Profile** value) = 0;  // 105
 };
+// ICoreWebView2_14 {6DAA4F10-4A90-4753-8898-77C5DF534165} [MS]
+struct ICoreWebView2_14 : ICoreWebView2_13 {
+  SANVIR_WV2_SLOT(add_ServerCertificateErrorDetected);
+  SANVIR_WV2_SLOT(remove_ServerCertificateErrorDetected);
+  SANVIR_WV2_SLOT(ClearServerCertificateErrorActions);
+};
+// ICoreWebView2_15 {517B2D1D-7DAE-4A66-A4F4-10352FFB9518} [MS]
+struct ICoreWebView2_15 : ICoreWebView2_14 {
+  SANVIR_WV2_SLOT(add_FaviconChanged);
+  SANVIR_WV2_SLOT(remove_FaviconChanged);
+  SANVIR_WV2_SLOT(get_FaviconUri);
+  SANVIR_WV2_SLOT(GetFavicon);
+};
+// ICoreWebView2_16 {0EB34DC9-9F91-41E1-8639-95CD5943906B} [MS]
+struct ICoreWebView2_16 : ICoreWebView2_15 {
+  SANVIR_WV2_SLOT(Print);
+  SANVIR_WV2_SLOT(ShowPrintUI);
+  SANVIR_WV2_SLOT(PrintToPdfStream);
+};
+// ICoreWebView2_17 {702E75D4-FD44-434D-9D70-1A68A6B1192A} [MS]
+struct ICoreWebView2_17 : ICoreWebView2_16 {
+  SANVIR_WV2_SLOT(PostSharedBufferToScript);
+};
+// ICoreWebView2_18 {7A626017-28BE-49B2-B865-3BA2B3522D90} [MS]
+struct ICoreWebView2_18 : ICoreWebView2_17 {
+  SANVIR_WV2_SLOT(add_LaunchingExternalUriScheme);
+  SANVIR_WV2_SLOT(remove_LaunchingExternalUriScheme);
+};
+// ICoreWebView2_19 {6921F954-79B0-437F-A997-C85811897C68} [MS]
+struct ICoreWebView2_19 : ICoreWebView2_18 {
+  SANVIR_WV2_SLOT(get_MemoryUsageTargetLevel);
+  SANVIR_WV2_SLOT(put_MemoryUsageTargetLevel);
+};
+// ICoreWebView2_20 {B4BC1926-7305-11EE-B962-0242AC120002} [MS]
+struct ICoreWebView2_20 : ICoreWebView2_19 {
+  SANVIR_WV2_SLOT(get_FrameId);
+};
+// ICoreWebView2_21 {C4980DEA-587B-43B9-8143-3EF3BF552D95} [MS]
+struct ICoreWebView2_21 : ICoreWebView2_20 {
+  SANVIR_WV2_SLOT(ExecuteScriptWithResult);
+};
+// ICoreWebView2_22 {DB75DFC7-A857-4632-A398-6969DDE26C0A} [MS]
+// Filters that also cover requests of shared and service workers.
+struct ICoreWebView2_22 : ICoreWebView2_21 {
+  virtual HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilterWithRequestSourceKinds(
+      LPCWSTR uri, WebResourceContext context, WebResourceRequestSourceKinds kinds) = 0;  // 123
+  SANVIR_WV2_SLOT(RemoveWebResourceRequestedFilterWithRequestSourceKinds);
+};
 
 // ICoreWebView2Profile {79110AD3-CD5D-4373-8BC3-C60658F17A5F} [MS][TL]
 struct ICoreWebView2Profile : IUnknown {
@@ -358,7 +411,7 @@ struct ICoreWebView2Settings9 : ICoreWebView2Settings8 {
 // ICoreWebView2NavigationStartingEventArgs {5B495469-E119-438A-9B18-7604F25F2E49} [MS][TL][IDL]
 struct ICoreWebView2NavigationStartingEventArgs : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) = 0;  // 3
-  SANVIR_WV2_SLOT(get_IsUserInitiated);
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) = 0;  // 4
   SANVIR_WV2_SLOT(get_IsRedirected);
   SANVIR_WV2_SLOT(get_RequestHeaders);
   SANVIR_WV2_SLOT(get_Cancel);
@@ -377,9 +430,28 @@ struct ICoreWebView2NewWindowRequestedEventArgs : IUnknown {
   SANVIR_WV2_SLOT(get_NewWindow);
   virtual HRESULT STDMETHODCALLTYPE put_Handled(BOOL handled) = 0;  // 6
   SANVIR_WV2_SLOT(get_Handled);
-  SANVIR_WV2_SLOT(get_IsUserInitiated);
+  virtual HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* value) = 0;  // 8
   SANVIR_WV2_SLOT(GetDeferral);
   SANVIR_WV2_SLOT(get_WindowFeatures);
+};
+// ICoreWebView2NewWindowRequestedEventArgs2 {BBC7BAED-74C6-4C92-B63A-7F5AEAE03DE3} [MS]
+struct ICoreWebView2NewWindowRequestedEventArgs2 : ICoreWebView2NewWindowRequestedEventArgs {
+  SANVIR_WV2_SLOT(get_Name);
+};
+// ICoreWebView2NewWindowRequestedEventArgs3 {842BED3C-6AD6-4DD9-B938-28C96667AD66} [MS]
+struct ICoreWebView2NewWindowRequestedEventArgs3 : ICoreWebView2NewWindowRequestedEventArgs2 {
+  virtual HRESULT STDMETHODCALLTYPE get_OriginalSourceFrameInfo(ICoreWebView2FrameInfo** info) = 0;  // 12
+};
+// ICoreWebView2FrameInfo {DA86B8A1-BDF3-4F11-9955-528CEFA59727} [MS]
+struct ICoreWebView2FrameInfo : IUnknown {
+  SANVIR_WV2_SLOT(get_Name);
+  SANVIR_WV2_SLOT(get_Source);
+};
+// ICoreWebView2FrameInfo2 {56F85CFA-72C4-11EE-B962-0242AC120002} [MS]
+struct ICoreWebView2FrameInfo2 : ICoreWebView2FrameInfo {
+  SANVIR_WV2_SLOT(get_ParentFrameInfo);
+  SANVIR_WV2_SLOT(get_FrameId);
+  virtual HRESULT STDMETHODCALLTYPE get_FrameKind(FrameKind* kind) = 0;  // 7
 };
 // ICoreWebView2NewWindowRequestedEventHandler {D4C185FE-C81C-4989-97AF-2D3FA7AB5651} [MS][TL][IDL]
 struct ICoreWebView2NewWindowRequestedEventHandler : IUnknown {
@@ -417,7 +489,7 @@ struct ICoreWebView2WebResourceRequestedEventArgs : IUnknown {
   SANVIR_WV2_SLOT(get_Response);
   virtual HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) = 0;  // 5
   SANVIR_WV2_SLOT(GetDeferral);
-  SANVIR_WV2_SLOT(get_ResourceContext);
+  virtual HRESULT STDMETHODCALLTYPE get_ResourceContext(WebResourceContext* context) = 0;  // 7
 };
 // ICoreWebView2WebResourceRequestedEventHandler {AB00B74C-15F1-4646-80E8-E76341D25D71} [MS][TL][IDL]
 struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
@@ -472,6 +544,7 @@ SANVIR_WV2_IID(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 
 SANVIR_WV2_IID(ICoreWebView2Controller2, 0xc979903e, 0xd4ca, 0x4228, 0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab)
 SANVIR_WV2_IID(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e)
 SANVIR_WV2_IID(ICoreWebView2_4, 0x20d02d59, 0x6df2, 0x42dc, 0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02)
+SANVIR_WV2_IID(ICoreWebView2_22, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a)
 SANVIR_WV2_IID(ICoreWebView2_13, 0xf75f09a8, 0x667e, 0x4983, 0x88, 0xd6, 0xc8, 0x77, 0x3f, 0x31, 0x5e, 0x84)
 SANVIR_WV2_IID(ICoreWebView2Profile, 0x79110ad3, 0xcd5d, 0x4373, 0x8b, 0xc3, 0xc6, 0x06, 0x58, 0xf1, 0x7a, 0x5f)
 SANVIR_WV2_IID(ICoreWebView2Settings, 0xe562e4f0, 0xd7fa, 0x43ac, 0x8d, 0x71, 0xc0, 0x51, 0x50, 0x49, 0x9f, 0x00)
@@ -482,6 +555,8 @@ SANVIR_WV2_IID(ICoreWebView2Settings5, 0x183e7052, 0x1d03, 0x43a0, 0xab, 0x99, 0
 SANVIR_WV2_IID(ICoreWebView2Settings6, 0x11cb3acd, 0x9bc8, 0x43b8, 0x83, 0xbf, 0xf4, 0x07, 0x53, 0x71, 0x4f, 0x87)
 SANVIR_WV2_IID(ICoreWebView2Settings9, 0x0528a73b, 0xe92d, 0x49f4, 0x92, 0x7a, 0xe5, 0x47, 0xdd, 0xda, 0xa3, 0x7d)
 SANVIR_WV2_IID(ICoreWebView2NavigationStartingEventHandler, 0x9adbe429, 0xf36d, 0x432b, 0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3)
+SANVIR_WV2_IID(ICoreWebView2NewWindowRequestedEventArgs3, 0x842bed3c, 0x6ad6, 0x4dd9, 0xb9, 0x38, 0x28, 0xc9, 0x66, 0x67, 0xad, 0x66)
+SANVIR_WV2_IID(ICoreWebView2FrameInfo2, 0x56f85cfa, 0x72c4, 0x11ee, 0xb9, 0x62, 0x02, 0x42, 0xac, 0x12, 0x00, 0x02)
 SANVIR_WV2_IID(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
 SANVIR_WV2_IID(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
 SANVIR_WV2_IID(ICoreWebView2WebResourceRequestedEventHandler, 0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71)

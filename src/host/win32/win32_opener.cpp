@@ -1,17 +1,17 @@
-#include "host/win32/opener_win32.hpp"
+#include "host/win32/win32_opener.hpp"
 
 #include <windows.h>
 #include <objbase.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
-#include "host/win32/text_win32.hpp"
+#include "host/win32/win32_text.hpp"
+#include "opener/page_commands.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the shell request record is 112 bytes on 64-bit Windows");
@@ -87,9 +87,7 @@ bool show_folder(const std::wstring& target) {
 
 // A path made absolute for reveal_item_in_dir, with the texts a page receives.
 std::expected<std::wstring, OpenError> absolute_existing(const std::string& path) {
-  if (path.empty()) return std::unexpected(OpenError{"cannot make an empty path absolute", std::nullopt});
-  if (path.find('\0') != std::string::npos)
-    return std::unexpected(OpenError{"strings passed to WinAPI cannot contain NULs", std::nullopt});
+  if (auto refused = check_reveal_path_text(path)) return std::unexpected(std::move(*refused));
   const std::wstring wide = widen(path);
   std::wstring absolute;
   constexpr std::wstring_view kLongPrefix = L"\\\\?\\";
@@ -108,7 +106,7 @@ std::expected<std::wstring, OpenError> absolute_existing(const std::string& path
     absolute = *full;
   }
   if (GetFileAttributesW(absolute.c_str()) == INVALID_FILE_ATTRIBUTES)
-    return std::unexpected(OpenError{"path doesn't exist", std::nullopt});
+    return std::unexpected(OpenError{std::string(reveal_text::kMissing), std::nullopt});
   return absolute;
 }
 
@@ -139,29 +137,23 @@ OpenResult ShellOpener::open_url(std::string_view target, std::optional<std::str
 
 OpenResult ShellOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {
   if (paths.empty()) return {};
-  // Parents in first-seen order, each with its items in the order given.
-  std::vector<std::pair<std::wstring, std::vector<std::wstring>>> groups;
-  std::map<std::wstring, std::size_t> index;
+  std::vector<std::pair<std::string, std::string>> parent_and_path;
   for (const std::string& path : paths) {
     auto absolute = absolute_existing(path);
     if (!absolute) return std::unexpected(absolute.error());
     auto parent = parent_of(*absolute);
-    if (!parent) return std::unexpected(OpenError{"Path doesn't have a parent: " + path, std::nullopt});
-    auto [it, inserted] = index.try_emplace(*parent, groups.size());
-    if (inserted) groups.push_back({*parent, {}});
-    groups[it->second].second.push_back(*absolute);
+    if (!parent) return std::unexpected(OpenError{reveal_text::no_parent(path), std::nullopt});
+    parent_and_path.emplace_back(narrow(*parent), narrow(*absolute));
   }
-  for (const auto& [parent, items] : groups) {
+  for (const RevealGroup& group : group_by_parent(parent_and_path)) {
     ComApartment com;
-    ItemList folder(parent);
-    if (folder.pidl == nullptr)
-      return std::unexpected(OpenError{"Failed to convert path '" + narrow(parent) + "' to ITEMIDLIST", std::nullopt});
+    ItemList folder(widen(group.parent));
+    if (folder.pidl == nullptr) return std::unexpected(OpenError{reveal_text::not_convertible(group.parent), std::nullopt});
     std::vector<ItemList> lists;
-    lists.reserve(items.size());
-    for (const std::wstring& item : items) {
-      lists.emplace_back(item);
-      if (lists.back().pidl == nullptr)
-        return std::unexpected(OpenError{"Failed to convert path '" + narrow(item) + "' to ITEMIDLIST", std::nullopt});
+    lists.reserve(group.paths.size());
+    for (const std::string& item : group.paths) {
+      lists.emplace_back(widen(item));
+      if (lists.back().pidl == nullptr) return std::unexpected(OpenError{reveal_text::not_convertible(item), std::nullopt});
     }
     std::vector<PCUITEMID_CHILD> selection;
     selection.reserve(lists.size());
@@ -172,4 +164,4 @@ OpenResult ShellOpener::reveal_item_in_dir(const std::vector<std::string>& paths
   return {};
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,10 +1,10 @@
-#include "host/win32/text_win32.hpp"
+#include "host/win32/win32_text.hpp"
 
 #include <windows.h>
 
 #include "support/error.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 
 std::wstring widen(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -43,4 +43,4 @@ std::string os_error_text(std::uint32_t code) {
   return with_os_error_code(system_message(code), code);
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,13 +1,13 @@
-#include "host/win32/missing_runtime_dialog.hpp"
+#include "host/win32/win32_missing_runtime_dialog.hpp"
 
 #include <windows.h>
 #include <commctrl.h>
 
 #include <string>
 
-#include "host/win32/text_win32.hpp"
+#include "host/win32/win32_text.hpp"
 
-namespace sanvir::win32 {
+namespace sanvir {
 namespace {
 
 HRESULT CALLBACK on_dialog_event(HWND, UINT notification, WPARAM, LPARAM lparam, LONG_PTR data) {
@@ -41,4 +41,4 @@ void show_missing_runtime_dialog(ExternalOpener& opener) {
   TaskDialogIndirect(&config, &button, nullptr, nullptr);
 }
 
-}  // namespace sanvir::win32
+}  // namespace sanvir

@@ -1,0 +1,949 @@
+// A stand-in for the WebView2 runtime's EmbeddedBrowserWebView.dll, for checks of
+// the real sanvir.exe under Wine. Built from Microsoft's WebView2.h in its C form,
+// so every call the host makes lands in the slot Microsoft's header gives it and
+// every callback the double makes goes through Microsoft's layout of the host's
+// handler: a wrong identifier, slot or parameter type in the host's own
+// declarations shows up here as a wrong or missing call.
+//
+// It implements what the host uses (environment, controller, web view, settings,
+// profile, event arguments, resource responses), following the documented
+// behaviour: completion handlers run later on the caller's thread, Cancel and
+// Handled are read after the handler returns, out-strings are CoTaskMemAlloc'd.
+// Every call is written, with its values, to the file named by SANVIR_DOUBLE_LOG;
+// once the host's first navigation has been decided it plays the steps of the
+// file named by SANVIR_DOUBLE_SCRIPT (see run_step). SANVIR_DOUBLE_MODE may hold
+// fail-environment, hold-controller, fail-script, old-runtime.
+#define CINTERFACE
+#define COBJMACROS
+#include <windows.h>
+#include <objbase.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "WebView2.h"
+
+namespace {
+
+// ---- the record -------------------------------------------------------------
+
+std::mutex g_log_mutex;
+std::vector<std::string> g_lines;
+std::string g_log_path;
+int g_bodies = 0;
+
+std::string utf8(const wchar_t* w) {
+  if (w == nullptr) return "(null)";
+  const int n = WideCharToMultiByte(CP_UTF8, 0, w, -1, nullptr, 0, nullptr, nullptr);
+  std::string out(n > 0 ? n - 1 : 0, '\0');
+  if (n > 1) WideCharToMultiByte(CP_UTF8, 0, w, -1, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::wstring wide(const std::string& s) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, nullptr, 0);
+  std::wstring out(n > 0 ? n - 1 : 0, L'\0');
+  if (n > 1) MultiByteToWideChar(CP_UTF8, 0, s.c_str(), -1, out.data(), n);
+  return out;
+}
+
+// Control characters and backslashes escaped, so a value stays on its line.
+std::string esc(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) {
+    if (c == '\\') out += "\\\\";
+    else if (c == '\r') out += "\\r";
+    else if (c == '\n') out += "\\n";
+    else if (c < 0x20) { char b[8]; std::snprintf(b, sizeof b, "\\x%02x", c); out += b; }
+    else out += static_cast<char>(c);
+  }
+  return out;
+}
+std::string esc(const wchar_t* w) { return esc(utf8(w)); }
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+bool mode(const char* flag) { return env("SANVIR_DOUBLE_MODE").find(flag) != std::string::npos; }
+
+void record(const std::string& line) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  g_lines.push_back(line);
+  if (g_log_path.empty()) return;
+  if (FILE* f = std::fopen(g_log_path.c_str(), "ab")) {
+    std::fprintf(f, "%s\n", line.c_str());
+    std::fclose(f);
+  }
+}
+
+bool recorded(const std::string& text) {
+  std::lock_guard<std::mutex> lock(g_log_mutex);
+  for (const std::string& line : g_lines)
+    if (line.find(text) != std::string::npos) return true;
+  return false;
+}
+
+LPWSTR engine_string(const std::wstring& s) {
+  auto* out = static_cast<LPWSTR>(CoTaskMemAlloc((s.size() + 1) * sizeof(wchar_t)));
+  if (out != nullptr) std::copy(s.c_str(), s.c_str() + s.size() + 1, out);
+  return out;
+}
+
+// ---- the UI thread's task queue ------------------------------------------------
+
+constexpr UINT kTask = WM_APP + 77;
+HWND g_tasks = nullptr;
+
+LRESULT CALLBACK task_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == kTask) {
+    std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+    (*task)();
+    return 0;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+// Runs `task` later on the thread that created the environment, as the engine
+// runs its completions and events.
+void later(std::function<void()> task) {
+  if (g_tasks == nullptr) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = task_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"RuntimeDoubleTasks";
+    RegisterClassW(&wc);
+    g_tasks = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  }
+  PostMessageW(g_tasks, kTask, 0, reinterpret_cast<LPARAM>(new std::function<void()>(std::move(task))));
+}
+
+// ---- vtables: Microsoft's layout, every slot filled ---------------------------
+
+// A slot the double does not implement says so in the record.
+template <int Table, int Slot>
+HRESULT STDMETHODCALLTYPE unimplemented() {
+  record("unimplemented table=" + std::to_string(Table) + " slot=" + std::to_string(Slot));
+  return E_NOTIMPL;
+}
+template <int Table, std::size_t... Slot>
+void fill_slots(void** slots, std::index_sequence<Slot...>) {
+  ((slots[Slot] = reinterpret_cast<void*>(&unimplemented<Table, static_cast<int>(Slot)>)), ...);
+}
+template <int Table, class Vtbl>
+void fill(Vtbl& vtbl) {
+  fill_slots<Table>(reinterpret_cast<void**>(&vtbl), std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
+}
+
+template <class I>
+ULONG STDMETHODCALLTYPE add_ref(I*) { return 2; }
+template <class I>
+ULONG STDMETHODCALLTYPE release(I*) { return 1; }  // the double's objects live as long as the process
+
+// QueryInterface over a list of identifiers the object answers to.
+template <class I>
+HRESULT query(I* self, REFIID riid, void** out, std::initializer_list<const IID*> iids) {
+  if (out == nullptr) return E_POINTER;
+  if (IsEqualIID(riid, IID_IUnknown)) { *out = self; return S_OK; }
+  for (const IID* iid : iids)
+    if (IsEqualIID(riid, *iid)) { *out = self; return S_OK; }
+  *out = nullptr;
+  return E_NOINTERFACE;
+}
+
+template <class I>
+void set_unknown(I& vtbl) {
+  vtbl.AddRef = add_ref;
+  vtbl.Release = release;
+}
+
+bool newer() { return !mode("old-runtime"); }
+
+// ---- objects ----------------------------------------------------------------
+
+struct Settings { ICoreWebView2Settings9 iface; };
+struct Profile { ICoreWebView2Profile iface; };
+struct WebView;
+struct Controller { ICoreWebView2Controller2 iface; WebView* view; HWND parent; };
+struct Environment { ICoreWebView2Environment iface; };
+struct Response {
+  ICoreWebView2WebResourceResponse iface;
+  IStream* content;
+  int status;
+  std::wstring reason, headers;
+};
+
+struct WebView {
+  ICoreWebView2_22 iface;
+  Settings* settings;
+  Profile* profile;
+  Controller* controller;
+  std::wstring source = L"about:blank";
+  std::vector<std::wstring> scripts;
+  ICoreWebView2NavigationStartingEventHandler* on_navigation = nullptr;
+  ICoreWebView2NavigationStartingEventHandler* on_frame_navigation = nullptr;
+  ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
+  ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
+  ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
+  ICoreWebView2DownloadStartingEventHandler* on_download = nullptr;
+  bool script_started = false;
+};
+
+Environment* g_environment = nullptr;
+WebView* g_view = nullptr;
+
+#define SETTING(iface_type, name)                                            \
+  vtbl.put_##name = [](iface_type*, BOOL v) -> HRESULT {                    \
+    record(std::string("set " #name " ") + (v ? "1" : "0"));                 \
+    return S_OK;                                                            \
+  }
+
+Settings* make_settings() {
+  static ICoreWebView2Settings9Vtbl vtbl;
+  fill<1>(vtbl);
+  set_unknown(vtbl);
+  vtbl.QueryInterface = [](ICoreWebView2Settings9* self, REFIID riid, void** out) -> HRESULT {
+    if (IsEqualIID(riid, IID_ICoreWebView2Settings)) { *out = self; return S_OK; }
+    if (!newer()) return query(self, riid, out, {});
+    return query(self, riid, out, {&IID_ICoreWebView2Settings2, &IID_ICoreWebView2Settings3, &IID_ICoreWebView2Settings4,
+                                   &IID_ICoreWebView2Settings5, &IID_ICoreWebView2Settings6, &IID_ICoreWebView2Settings7,
+                                   &IID_ICoreWebView2Settings8, &IID_ICoreWebView2Settings9});
+  };
+  SETTING(ICoreWebView2Settings9, IsScriptEnabled);
+  SETTING(ICoreWebView2Settings9, IsWebMessageEnabled);
+  SETTING(ICoreWebView2Settings9, AreDefaultScriptDialogsEnabled);
+  SETTING(ICoreWebView2Settings9, IsStatusBarEnabled);
+  SETTING(ICoreWebView2Settings9, AreDevToolsEnabled);
+  SETTING(ICoreWebView2Settings9, AreDefaultContextMenusEnabled);
+  SETTING(ICoreWebView2Settings9, AreHostObjectsAllowed);
+  SETTING(ICoreWebView2Settings9, IsZoomControlEnabled);
+  SETTING(ICoreWebView2Settings9, IsBuiltInErrorPageEnabled);
+  SETTING(ICoreWebView2Settings9, AreBrowserAcceleratorKeysEnabled);
+  SETTING(ICoreWebView2Settings9, IsPasswordAutosaveEnabled);
+  SETTING(ICoreWebView2Settings9, IsGeneralAutofillEnabled);
+  SETTING(ICoreWebView2Settings9, IsPinchZoomEnabled);
+  SETTING(ICoreWebView2Settings9, IsSwipeNavigationEnabled);
+  SETTING(ICoreWebView2Settings9, IsReputationCheckingRequired);
+  SETTING(ICoreWebView2Settings9, IsNonClientRegionSupportEnabled);
+  vtbl.put_UserAgent = [](ICoreWebView2Settings9*, LPCWSTR v) -> HRESULT {
+    record("set UserAgent " + esc(v));
+    return S_OK;
+  };
+  auto* s = new Settings{};
+  s->iface.lpVtbl = &vtbl;
+  return s;
+}
+
+Profile* make_profile() {
+  static ICoreWebView2ProfileVtbl vtbl;
+  fill<2>(vtbl);
+  set_unknown(vtbl);
+  vtbl.QueryInterface = [](ICoreWebView2Profile* self, REFIID riid, void** out) -> HRESULT {
+    return query(self, riid, out, {&IID_ICoreWebView2Profile});
+  };
+  vtbl.put_PreferredColorScheme = [](ICoreWebView2Profile*, COREWEBVIEW2_PREFERRED_COLOR_SCHEME v) -> HRESULT {
+    record("set PreferredColorScheme " + std::to_string(static_cast<int>(v)));
+    return S_OK;
+  };
+  auto* p = new Profile{};
+  p->iface.lpVtbl = &vtbl;
+  return p;
+}
+
+// ---- event arguments ---------------------------------------------------------
+
+struct NavigationArgs {
+  ICoreWebView2NavigationStartingEventArgs iface;
+  std::wstring uri;
+  BOOL user = FALSE, redirected = FALSE, cancel = FALSE;
+};
+
+NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool redirected) {
+  static ICoreWebView2NavigationStartingEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<3>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2NavigationStartingEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2NavigationStartingEventArgs});
+    };
+    vtbl.get_Uri = [](ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<NavigationArgs*>(self)->uri);
+      return S_OK;
+    };
+    vtbl.get_IsUserInitiated = [](ICoreWebView2NavigationStartingEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<NavigationArgs*>(self)->user;
+      return S_OK;
+    };
+    vtbl.get_IsRedirected = [](ICoreWebView2NavigationStartingEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<NavigationArgs*>(self)->redirected;
+      return S_OK;
+    };
+    vtbl.get_Cancel = [](ICoreWebView2NavigationStartingEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<NavigationArgs*>(self)->cancel;
+      return S_OK;
+    };
+    vtbl.put_Cancel = [](ICoreWebView2NavigationStartingEventArgs* self, BOOL v) -> HRESULT {
+      reinterpret_cast<NavigationArgs*>(self)->cancel = v;
+      return S_OK;
+    };
+    vtbl.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs*, UINT64* out) -> HRESULT {
+      static UINT64 id = 0;
+      *out = ++id;
+      return S_OK;
+    };
+  }
+  auto* a = new NavigationArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->uri = uri;
+  a->user = user;
+  a->redirected = redirected;
+  return a;
+}
+
+struct FrameInfo {
+  ICoreWebView2FrameInfo2 iface;
+  COREWEBVIEW2_FRAME_KIND kind;
+};
+
+FrameInfo* make_frame_info(COREWEBVIEW2_FRAME_KIND kind) {
+  static ICoreWebView2FrameInfo2Vtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<13>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2FrameInfo2* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2FrameInfo, &IID_ICoreWebView2FrameInfo2});
+    };
+    vtbl.get_FrameKind = [](ICoreWebView2FrameInfo2* self, COREWEBVIEW2_FRAME_KIND* out) -> HRESULT {
+      *out = reinterpret_cast<FrameInfo*>(self)->kind;
+      return S_OK;
+    };
+  }
+  auto* f = new FrameInfo{};
+  f->iface.lpVtbl = &vtbl;
+  f->kind = kind;
+  return f;
+}
+
+struct NewWindowArgs {
+  ICoreWebView2NewWindowRequestedEventArgs3 iface;
+  std::wstring uri;
+  BOOL user = FALSE, handled = FALSE;
+  ICoreWebView2* new_window = nullptr;
+  FrameInfo* frame = nullptr;
+};
+
+NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool from_frame) {
+  using Args = ICoreWebView2NewWindowRequestedEventArgs3;
+  static ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<4>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](Args* self, REFIID riid, void** out) -> HRESULT {
+      if (IsEqualIID(riid, IID_ICoreWebView2NewWindowRequestedEventArgs)) { *out = self; return S_OK; }
+      if (!newer()) return query(self, riid, out, {});
+      return query(self, riid, out, {&IID_ICoreWebView2NewWindowRequestedEventArgs2,
+                                     &IID_ICoreWebView2NewWindowRequestedEventArgs3});
+    };
+    vtbl.get_Uri = [](Args* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<NewWindowArgs*>(self)->uri);
+      return S_OK;
+    };
+    vtbl.put_NewWindow = [](Args* self, ICoreWebView2* v) -> HRESULT {
+      reinterpret_cast<NewWindowArgs*>(self)->new_window = v;
+      return S_OK;
+    };
+    vtbl.put_Handled = [](Args* self, BOOL v) -> HRESULT {
+      reinterpret_cast<NewWindowArgs*>(self)->handled = v;
+      return S_OK;
+    };
+    vtbl.get_Handled = [](Args* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<NewWindowArgs*>(self)->handled;
+      return S_OK;
+    };
+    vtbl.get_IsUserInitiated = [](Args* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<NewWindowArgs*>(self)->user;
+      return S_OK;
+    };
+    vtbl.get_OriginalSourceFrameInfo = [](Args* self, ICoreWebView2FrameInfo** out) -> HRESULT {
+      *out = reinterpret_cast<ICoreWebView2FrameInfo*>(&reinterpret_cast<NewWindowArgs*>(self)->frame->iface);
+      return S_OK;
+    };
+  }
+  auto* a = new NewWindowArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->uri = uri;
+  a->user = user;
+  a->frame = make_frame_info(from_frame ? COREWEBVIEW2_FRAME_KIND_IFRAME : COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
+  return a;
+}
+
+struct MessageArgs {
+  ICoreWebView2WebMessageReceivedEventArgs iface;
+  std::wstring source, text;
+};
+
+MessageArgs* make_message_args(const std::wstring& source, const std::wstring& text) {
+  static ICoreWebView2WebMessageReceivedEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<5>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2WebMessageReceivedEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2WebMessageReceivedEventArgs});
+    };
+    vtbl.get_Source = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<MessageArgs*>(self)->source);
+      return S_OK;
+    };
+    vtbl.TryGetWebMessageAsString = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<MessageArgs*>(self)->text);
+      return S_OK;
+    };
+  }
+  auto* a = new MessageArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->source = source;
+  a->text = text;
+  return a;
+}
+
+struct Request {
+  ICoreWebView2WebResourceRequest iface;
+  std::wstring uri;
+};
+struct ResourceArgs {
+  ICoreWebView2WebResourceRequestedEventArgs iface;
+  Request* request;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  ICoreWebView2WebResourceResponse* response = nullptr;
+};
+
+ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  static ICoreWebView2WebResourceRequestVtbl request_vtbl;
+  static ICoreWebView2WebResourceRequestedEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<6>(request_vtbl);
+    set_unknown(request_vtbl);
+    request_vtbl.QueryInterface = [](ICoreWebView2WebResourceRequest* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2WebResourceRequest});
+    };
+    request_vtbl.get_Uri = [](ICoreWebView2WebResourceRequest* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<Request*>(self)->uri);
+      return S_OK;
+    };
+    request_vtbl.get_Method = [](ICoreWebView2WebResourceRequest*, LPWSTR* out) -> HRESULT {
+      *out = engine_string(L"GET");
+      return S_OK;
+    };
+    fill<7>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2WebResourceRequestedEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2WebResourceRequestedEventArgs});
+    };
+    vtbl.get_Request = [](ICoreWebView2WebResourceRequestedEventArgs* self, ICoreWebView2WebResourceRequest** out) -> HRESULT {
+      *out = &reinterpret_cast<ResourceArgs*>(self)->request->iface;
+      return S_OK;
+    };
+    vtbl.put_Response = [](ICoreWebView2WebResourceRequestedEventArgs* self, ICoreWebView2WebResourceResponse* v) -> HRESULT {
+      reinterpret_cast<ResourceArgs*>(self)->response = v;
+      return S_OK;
+    };
+    vtbl.get_ResourceContext = [](ICoreWebView2WebResourceRequestedEventArgs* self,
+                                  COREWEBVIEW2_WEB_RESOURCE_CONTEXT* out) -> HRESULT {
+      *out = reinterpret_cast<ResourceArgs*>(self)->context;
+      return S_OK;
+    };
+  }
+  auto* r = new Request{};
+  r->iface.lpVtbl = &request_vtbl;
+  r->uri = uri;
+  auto* a = new ResourceArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->request = r;
+  a->context = context;
+  return a;
+}
+
+struct DownloadArgs {
+  ICoreWebView2DownloadStartingEventArgs iface;
+  std::wstring path;
+  BOOL handled = FALSE, cancel = FALSE;
+};
+
+DownloadArgs* make_download_args(const std::wstring& path) {
+  static ICoreWebView2DownloadStartingEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<8>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2DownloadStartingEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2DownloadStartingEventArgs});
+    };
+    vtbl.get_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs* self, LPWSTR* out) -> HRESULT {
+      *out = engine_string(reinterpret_cast<DownloadArgs*>(self)->path);
+      return S_OK;
+    };
+    vtbl.put_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs* self, LPCWSTR v) -> HRESULT {
+      reinterpret_cast<DownloadArgs*>(self)->path = v ? v : L"";
+      return S_OK;
+    };
+    vtbl.put_Handled = [](ICoreWebView2DownloadStartingEventArgs* self, BOOL v) -> HRESULT {
+      reinterpret_cast<DownloadArgs*>(self)->handled = v;
+      return S_OK;
+    };
+    vtbl.put_Cancel = [](ICoreWebView2DownloadStartingEventArgs* self, BOOL v) -> HRESULT {
+      reinterpret_cast<DownloadArgs*>(self)->cancel = v;
+      return S_OK;
+    };
+  }
+  auto* a = new DownloadArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->path = path;
+  return a;
+}
+
+// ---- events -----------------------------------------------------------------
+
+ICoreWebView2* sender() { return reinterpret_cast<ICoreWebView2*>(&g_view->iface); }
+
+// NavigationStarting for the main frame, Cancel read once the handler returned.
+bool fire_navigation(const std::wstring& uri, bool user, bool redirected, const char* from) {
+  NavigationArgs* args = make_navigation_args(uri, user, redirected);
+  if (g_view->on_navigation != nullptr) g_view->on_navigation->lpVtbl->Invoke(g_view->on_navigation, sender(), &args->iface);
+  record("event NavigationStarting uri=" + esc(uri.c_str()) + " user=" + (user ? "1" : "0") +
+         " from=" + from + " cancel=" + (args->cancel ? "1" : "0"));
+  if (!args->cancel) g_view->source = uri;
+  return !args->cancel;
+}
+
+std::string invoke_key() {
+  for (const std::wstring& script : g_view->scripts) {
+    const std::string text = utf8(script.c_str());
+    const std::string marker = "var key = \"";
+    const std::size_t at = text.find(marker);
+    if (at == std::string::npos) continue;
+    const std::size_t end = text.find('"', at + marker.size());
+    if (end != std::string::npos) return text.substr(at + marker.size(), end - at - marker.size());
+  }
+  return "";
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  ResourceArgs* args = make_resource_args(uri, context);
+  if (g_view->on_resource != nullptr) g_view->on_resource->lpVtbl->Invoke(g_view->on_resource, sender(), &args->iface);
+  std::string line = "event WebResourceRequested uri=" + esc(uri.c_str()) + " context=" + std::to_string(context);
+  if (args->response == nullptr) return record(line + " response=none");
+  auto* response = reinterpret_cast<Response*>(args->response);
+  std::string body;
+  if (response->content != nullptr) {
+    LARGE_INTEGER zero{};
+    IStream_Seek(response->content, zero, STREAM_SEEK_SET, nullptr);
+    char buffer[4096];
+    ULONG got = 0;
+    while (SUCCEEDED(IStream_Read(response->content, buffer, sizeof buffer, &got)) && got > 0) body.append(buffer, got);
+  }
+  const std::string file = g_log_path + ".body" + std::to_string(++g_bodies);
+  if (FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(body.data(), 1, body.size(), f);
+    std::fclose(f);
+  }
+  record(line + " status=" + std::to_string(response->status) + " reason=" + esc(response->reason.c_str()) +
+         " length=" + std::to_string(body.size()) + " body=body" + std::to_string(g_bodies) +
+         " headers=" + esc(response->headers.c_str()));
+}
+
+// ---- the script --------------------------------------------------------------
+
+std::vector<std::string> g_steps;
+std::size_t g_next = 0;
+DWORD g_wait_started = 0;
+
+void run_next();
+
+// One step; returns false to be asked again (a wait not yet satisfied).
+//   navigate <uri> [user] [redirect]   NavigationStarting of the main frame
+//   framenavigate <uri> [user]         FrameNavigationStarting of a sub-frame
+//   newwindow <uri> [user] [frame]     NewWindowRequested (from a sub-frame)
+//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
+//   resource <uri> [ping]              WebResourceRequested
+//   download <path>                    DownloadStarting with a proposed path
+//   source <uri>                       the view's current address from now on
+//   wait <text>                        until the record holds <text> (5 s at most)
+//   move                               the parent window moves
+//   close                              the user closes the window
+//   mark <text>                        a line in the record
+bool run_step(const std::string& step) {
+  std::istringstream in(step);
+  std::string verb, a;
+  in >> verb >> a;
+  std::string rest;
+  std::getline(in, rest);
+  if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  const bool user = rest.find("user") != std::string::npos;
+  if (verb == "navigate") {
+    fire_navigation(wide(a), user, rest.find("redirect") != std::string::npos, "page");
+  } else if (verb == "framenavigate") {
+    NavigationArgs* args = make_navigation_args(wide(a), user, false);
+    if (g_view->on_frame_navigation != nullptr)
+      g_view->on_frame_navigation->lpVtbl->Invoke(g_view->on_frame_navigation, sender(), &args->iface);
+    record("event FrameNavigationStarting uri=" + esc(a) + " user=" + (user ? "1" : "0") +
+           " cancel=" + (args->cancel ? "1" : "0"));
+  } else if (verb == "newwindow") {
+    NewWindowArgs* args = make_new_window_args(wide(a), user, rest.find("frame") != std::string::npos);
+    if (g_view->on_new_window != nullptr)
+      g_view->on_new_window->lpVtbl->Invoke(g_view->on_new_window, sender(),
+                                            reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(&args->iface));
+    record("event NewWindowRequested uri=" + esc(a) + " handled=" + (args->handled ? "1" : "0") +
+           " newwindow=" + (args->new_window ? "1" : "0"));
+  } else if (verb == "message") {
+    MessageArgs* args = make_message_args(wide(a), wide(replace_all(rest, "$KEY", invoke_key())));
+    if (g_view->on_message != nullptr) g_view->on_message->lpVtbl->Invoke(g_view->on_message, sender(), &args->iface);
+    record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()));
+  } else if (verb == "resource") {
+    fire_resource(wide(a), rest == "ping" ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+  } else if (verb == "download") {
+    DownloadArgs* args = make_download_args(wide(a));
+    if (g_view->on_download != nullptr) g_view->on_download->lpVtbl->Invoke(g_view->on_download, sender(), &args->iface);
+    record("event DownloadStarting path=" + esc(args->path.c_str()) + " handled=" + (args->handled ? "1" : "0") +
+           " cancel=" + (args->cancel ? "1" : "0"));
+  } else if (verb == "source") {
+    g_view->source = wide(a);
+  } else if (verb == "wait") {
+    const std::string text = rest.empty() ? a : a + " " + rest;
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    if (!recorded(text)) {
+      if (GetTickCount() - g_wait_started < 5000) return false;
+      record("timeout " + text);
+    }
+    g_wait_started = 0;
+  } else if (verb == "move") {
+    RECT r{};
+    GetWindowRect(g_view->controller->parent, &r);
+    SetWindowPos(g_view->controller->parent, nullptr, r.left + 16, r.top + 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  } else if (verb == "close") {
+    PostMessageW(g_view->controller->parent, WM_CLOSE, 0, 0);
+  } else if (verb == "mark") {
+    record("mark " + a + (rest.empty() ? "" : " " + rest));
+  } else if (!verb.empty()) {
+    record("bad-step " + esc(step));
+  }
+  return true;
+}
+
+void run_next() {
+  if (g_next >= g_steps.size()) return;
+  if (run_step(g_steps[g_next])) {
+    ++g_next;
+  } else {
+    Sleep(5);
+  }
+  later(run_next);
+}
+
+void start_script() {
+  if (g_view->script_started) return;
+  g_view->script_started = true;
+  std::ifstream in(env("SANVIR_DOUBLE_SCRIPT"));
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] != '#') g_steps.push_back(line);
+  }
+  later(run_next);
+}
+
+// ---- web view, controller, environment -----------------------------------------
+
+WebView* make_web_view(Controller* controller) {
+  static ICoreWebView2_22Vtbl vtbl;
+  fill<9>(vtbl);
+  set_unknown(vtbl);
+  vtbl.QueryInterface = [](ICoreWebView2_22* self, REFIID riid, void** out) -> HRESULT {
+    if (IsEqualIID(riid, IID_ICoreWebView2)) { *out = self; return S_OK; }
+    if (!newer()) return query(self, riid, out, {});
+    return query(self, riid, out,
+                 {&IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
+                  &IID_ICoreWebView2_6, &IID_ICoreWebView2_7, &IID_ICoreWebView2_8, &IID_ICoreWebView2_9,
+                  &IID_ICoreWebView2_10, &IID_ICoreWebView2_11, &IID_ICoreWebView2_12, &IID_ICoreWebView2_13,
+                  &IID_ICoreWebView2_14, &IID_ICoreWebView2_15, &IID_ICoreWebView2_16, &IID_ICoreWebView2_17,
+                  &IID_ICoreWebView2_18, &IID_ICoreWebView2_19, &IID_ICoreWebView2_20, &IID_ICoreWebView2_21,
+                  &IID_ICoreWebView2_22});
+  };
+  vtbl.get_Settings = [](ICoreWebView2_22* self, ICoreWebView2Settings** out) -> HRESULT {
+    *out = reinterpret_cast<ICoreWebView2Settings*>(&reinterpret_cast<WebView*>(self)->settings->iface);
+    return S_OK;
+  };
+  vtbl.get_Source = [](ICoreWebView2_22* self, LPWSTR* out) -> HRESULT {
+    *out = engine_string(reinterpret_cast<WebView*>(self)->source);
+    return S_OK;
+  };
+  vtbl.Navigate = [](ICoreWebView2_22*, LPCWSTR uri) -> HRESULT {
+    record("call Navigate " + esc(uri));
+    std::wstring target = uri ? uri : L"";
+    later([target] {
+      fire_navigation(target, false, false, "Navigate");
+      start_script();
+    });
+    return S_OK;
+  };
+#define ADD_HANDLER(event, field, type)                                                             \
+  vtbl.add_##event = [](ICoreWebView2_22* self, type* handler, EventRegistrationToken* token) -> HRESULT { \
+    record("call add_" #event);                                                                     \
+    handler->lpVtbl->AddRef(handler);                                                               \
+    reinterpret_cast<WebView*>(self)->field = handler;                                              \
+    token->value = 1;                                                                               \
+    return S_OK;                                                                                    \
+  }
+  ADD_HANDLER(NavigationStarting, on_navigation, ICoreWebView2NavigationStartingEventHandler);
+  ADD_HANDLER(FrameNavigationStarting, on_frame_navigation, ICoreWebView2NavigationStartingEventHandler);
+  ADD_HANDLER(NewWindowRequested, on_new_window, ICoreWebView2NewWindowRequestedEventHandler);
+  ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
+  ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
+  ADD_HANDLER(DownloadStarting, on_download, ICoreWebView2DownloadStartingEventHandler);
+#undef ADD_HANDLER
+  vtbl.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_22* self, LPCWSTR script,
+                                                ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
+    auto* view = reinterpret_cast<WebView*>(self);
+    view->scripts.emplace_back(script ? script : L"");
+    const std::size_t id = view->scripts.size();
+    record("call AddScriptToExecuteOnDocumentCreated id=" + std::to_string(id) +
+           " length=" + std::to_string(view->scripts.back().size()));
+    if (handler == nullptr) return S_OK;
+    handler->lpVtbl->AddRef(handler);
+    later([handler, id] {
+      const HRESULT hr = mode("fail-script") ? E_INVALIDARG : S_OK;
+      record("done AddScriptToExecuteOnDocumentCreated id=" + std::to_string(id) + " hr=" + std::to_string(hr));
+      const std::wstring name = std::to_wstring(id);
+      handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? name.c_str() : nullptr);
+      handler->lpVtbl->Release(handler);
+    });
+    return S_OK;
+  };
+  vtbl.PostWebMessageAsJson = [](ICoreWebView2_22*, LPCWSTR json) -> HRESULT {
+    record("call PostWebMessageAsJson " + esc(json));
+    return S_OK;
+  };
+  vtbl.PostWebMessageAsString = [](ICoreWebView2_22*, LPCWSTR text) -> HRESULT {
+    record("call PostWebMessageAsString " + esc(text));
+    return S_OK;
+  };
+  vtbl.AddWebResourceRequestedFilter = [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c) -> HRESULT {
+    record("call AddWebResourceRequestedFilter " + esc(uri) + " context=" + std::to_string(c));
+    return S_OK;
+  };
+  vtbl.AddWebResourceRequestedFilterWithRequestSourceKinds =
+      [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c,
+         COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) -> HRESULT {
+    record("call AddWebResourceRequestedFilterWithRequestSourceKinds " + esc(uri) + " context=" + std::to_string(c) +
+           " kinds=" + std::to_string(static_cast<unsigned>(kinds)));
+    return S_OK;
+  };
+  vtbl.get_Profile = [](ICoreWebView2_22* self, ICoreWebView2Profile** out) -> HRESULT {
+    *out = &reinterpret_cast<WebView*>(self)->profile->iface;
+    return S_OK;
+  };
+  auto* v = new WebView{};
+  v->iface.lpVtbl = &vtbl;
+  v->settings = make_settings();
+  v->profile = make_profile();
+  v->controller = controller;
+  return v;
+}
+
+Controller* make_controller(HWND parent) {
+  static ICoreWebView2Controller2Vtbl vtbl;
+  fill<10>(vtbl);
+  set_unknown(vtbl);
+  vtbl.QueryInterface = [](ICoreWebView2Controller2* self, REFIID riid, void** out) -> HRESULT {
+    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) { *out = self; return S_OK; }
+    return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2}
+                                          : std::initializer_list<const IID*>{});
+  };
+  vtbl.put_IsVisible = [](ICoreWebView2Controller2*, BOOL v) -> HRESULT {
+    record(std::string("call put_IsVisible ") + (v ? "1" : "0"));
+    return S_OK;
+  };
+  vtbl.put_Bounds = [](ICoreWebView2Controller2* self, RECT r) -> HRESULT {
+    RECT client{};
+    GetClientRect(reinterpret_cast<Controller*>(self)->parent, &client);
+    const bool whole = EqualRect(&r, &client);
+    record("call put_Bounds " + std::to_string(r.left) + " " + std::to_string(r.top) + " " + std::to_string(r.right) +
+           " " + std::to_string(r.bottom) + " client=" + (whole ? "1" : "0"));
+    return S_OK;
+  };
+  vtbl.MoveFocus = [](ICoreWebView2Controller2*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
+    record("call MoveFocus " + std::to_string(reason));
+    return S_OK;
+  };
+  vtbl.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller2*) -> HRESULT {
+    record("call NotifyParentWindowPositionChanged");
+    return S_OK;
+  };
+  vtbl.Close = [](ICoreWebView2Controller2*) -> HRESULT {
+    record("call Close");
+    return S_OK;
+  };
+  vtbl.get_CoreWebView2 = [](ICoreWebView2Controller2* self, ICoreWebView2** out) -> HRESULT {
+    *out = reinterpret_cast<ICoreWebView2*>(&reinterpret_cast<Controller*>(self)->view->iface);
+    return S_OK;
+  };
+  vtbl.get_ParentWindow = [](ICoreWebView2Controller2* self, HWND* out) -> HRESULT {
+    *out = reinterpret_cast<Controller*>(self)->parent;
+    return S_OK;
+  };
+  vtbl.put_DefaultBackgroundColor = [](ICoreWebView2Controller2*, COREWEBVIEW2_COLOR c) -> HRESULT {
+    record("set DefaultBackgroundColor a=" + std::to_string(c.A) + " r=" + std::to_string(c.R) + " g=" +
+           std::to_string(c.G) + " b=" + std::to_string(c.B));
+    return S_OK;
+  };
+  auto* c = new Controller{};
+  c->iface.lpVtbl = &vtbl;
+  c->parent = parent;
+  c->view = make_web_view(c);
+  return c;
+}
+
+Environment* make_environment() {
+  static ICoreWebView2EnvironmentVtbl vtbl;
+  fill<11>(vtbl);
+  set_unknown(vtbl);
+  vtbl.QueryInterface = [](ICoreWebView2Environment* self, REFIID riid, void** out) -> HRESULT {
+    return query(self, riid, out, {&IID_ICoreWebView2Environment});
+  };
+  vtbl.CreateCoreWebView2Controller = [](ICoreWebView2Environment*, HWND parent,
+                                         ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) -> HRESULT {
+    record(std::string("call CreateCoreWebView2Controller parent_is_window=") + (IsWindow(parent) ? "1" : "0") +
+           " parent_visible=" + (IsWindowVisible(parent) ? "1" : "0"));
+    if (mode("hold-controller")) {
+      // Creation never completes; the user closes the window meanwhile.
+      record("controller held");
+      PostMessageW(parent, WM_CLOSE, 0, 0);
+      return S_OK;
+    }
+    handler->lpVtbl->AddRef(handler);
+    later([handler, parent] {
+      Controller* controller = make_controller(parent);
+      g_view = controller->view;
+      record("done CreateCoreWebView2Controller");
+      handler->lpVtbl->Invoke(handler, S_OK, reinterpret_cast<ICoreWebView2Controller*>(&controller->iface));
+      handler->lpVtbl->Release(handler);
+    });
+    return S_OK;
+  };
+  vtbl.CreateWebResourceResponse = [](ICoreWebView2Environment*, IStream* content, int status, LPCWSTR reason,
+                                      LPCWSTR headers, ICoreWebView2WebResourceResponse** out) -> HRESULT {
+    static ICoreWebView2WebResourceResponseVtbl response_vtbl;
+    static bool ready = false;
+    if (!ready) {
+      ready = true;
+      fill<12>(response_vtbl);
+      set_unknown(response_vtbl);
+      response_vtbl.QueryInterface = [](ICoreWebView2WebResourceResponse* self, REFIID riid, void** o) -> HRESULT {
+        return query(self, riid, o, {&IID_ICoreWebView2WebResourceResponse});
+      };
+    }
+    auto* r = new Response{};
+    r->iface.lpVtbl = &response_vtbl;
+    r->content = content;
+    if (content != nullptr) IStream_AddRef(content);
+    r->status = status;
+    r->reason = reason ? reason : L"";
+    r->headers = headers ? headers : L"";
+    *out = &r->iface;
+    return S_OK;
+  };
+  vtbl.get_BrowserVersionString = [](ICoreWebView2Environment*, LPWSTR* out) -> HRESULT {
+    *out = engine_string(L"131.0.2903.112");
+    return S_OK;
+  };
+  auto* e = new Environment{};
+  e->iface.lpVtbl = &vtbl;
+  return e;
+}
+
+std::string options_text(IUnknown* options) {
+  if (options == nullptr) return "options=none";
+  std::string out;
+  ICoreWebView2EnvironmentOptions* base = nullptr;
+  if (SUCCEEDED(options->lpVtbl->QueryInterface(options, IID_ICoreWebView2EnvironmentOptions,
+                                                reinterpret_cast<void**>(&base))) && base != nullptr) {
+    LPWSTR arguments = nullptr, language = nullptr, target = nullptr;
+    base->lpVtbl->get_AdditionalBrowserArguments(base, &arguments);
+    base->lpVtbl->get_Language(base, &language);
+    base->lpVtbl->get_TargetCompatibleBrowserVersion(base, &target);
+    out += "arguments=" + esc(arguments) + "|language=" + esc(language) + "|target=" + esc(target);
+    for (LPWSTR s : {arguments, language, target}) CoTaskMemFree(s);
+    base->lpVtbl->Release(base);
+  }
+  ICoreWebView2EnvironmentOptions6* six = nullptr;
+  if (SUCCEEDED(options->lpVtbl->QueryInterface(options, IID_ICoreWebView2EnvironmentOptions6,
+                                                reinterpret_cast<void**>(&six))) && six != nullptr) {
+    BOOL extensions = TRUE;
+    six->lpVtbl->get_AreBrowserExtensionsEnabled(six, &extensions);
+    out += std::string("|extensions=") + (extensions ? "1" : "0");
+    six->lpVtbl->Release(six);
+  } else {
+    out += "|extensions=unknown";
+  }
+  return out;
+}
+
+std::string module_path() {
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                     reinterpret_cast<LPCWSTR>(&module_path), &self);
+  wchar_t path[MAX_PATH] = {};
+  GetModuleFileNameW(self, path, MAX_PATH);
+  return esc(path);
+}
+
+}  // namespace
+
+// The runtime's entry point, as Microsoft's loader calls it.
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironmentWithOptionsInternal(
+    bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
+    ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+  g_log_path = env("SANVIR_DOUBLE_LOG");
+  const DWORD attributes = user_data_folder ? GetFileAttributesW(user_data_folder) : INVALID_FILE_ATTRIBUTES;
+  record("entry dll=" + module_path() + " check=" + (check_running_instance ? "1" : "0") +
+         " runtime_type=" + std::to_string(runtime_type) + " udf=" + esc(user_data_folder) +
+         " udf_is_folder=" + ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ? "1" : "0"));
+  record("options " + options_text(options));
+  if (handler == nullptr) return E_POINTER;
+  handler->lpVtbl->AddRef(handler);
+  auto complete = [handler] {
+    const HRESULT hr = mode("fail-environment") ? E_FAIL : S_OK;
+    if (SUCCEEDED(hr) && g_environment == nullptr) g_environment = make_environment();
+    record("done environment hr=" + std::to_string(hr));
+    handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? &g_environment->iface : nullptr);
+    handler->lpVtbl->Release(handler);
+  };
+  later(complete);
+  return S_OK;
+}
+
+extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
