@@ -159,17 +159,20 @@ TEST_F(WireBridgeTest, TheSenderIsTheDocumentThatPostedTheCall) {
 
 TEST_F(WireBridgeTest, WrongKeysAndMalformedCallsGetNoAnswerAndBoundedLines) {
   std::atomic<int> answers{0};
+  const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 10000; ++i) {
     bridge->receive(wire("another-run-key-1234", i, "app.version"), from("sanvr://localhost/"),
                     [&](std::string) { answers.fetch_add(1); });
     bridge->receive(std::string(kKey) + " {not json", from("sanvr://localhost/"), [&](std::string) { answers.fetch_add(1); });
   }
   bridge.reset();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
   gate.set_value();
   pool.reset();
   EXPECT_EQ(answers.load(), 0);
   std::lock_guard lock(mutex);
-  EXPECT_LE(lines.size(), 8u);
+  // Three lines in each second the loop took, each second's count of the rest, and the last count.
+  EXPECT_LE(lines.size(), 4u * (static_cast<std::size_t>(seconds.count()) + 1) + 1);
   EXPECT_NE(lines.back().find("more left out"), std::string::npos);
   for (const std::string& line : lines) EXPECT_EQ(line.find(kKey), std::string::npos) << "the run's key never appears";
 }
