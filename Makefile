@@ -10,7 +10,7 @@ JOBS       ?= $(shell nproc)
 E2E_JOBS   ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
 
-.PHONY: all deps deps-run configure build build-app have-display run demo test test-unit test-e2e test-sanitize windows test-windows test-package fuzz bench package clean
+.PHONY: all deps deps-run configure build build-app have-display run demo test test-unit test-e2e test-sanitize windows test-windows test-package fuzz fuzz-long bench package clean
 
 all: build
 
@@ -81,8 +81,12 @@ test-windows:
 test-package:
 	tests/packaging/run
 
+# Every fuzz target briefly (about two minutes in all), or each for ten million inputs.
 fuzz:
-	fuzz/run 60
+	fuzz/run brief 110
+
+fuzz-long:
+	fuzz/run long 10000000 6
 
 bench: build
 	bench/run
@@ -91,4 +95,4 @@ package:
 	scripts/package
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) dist
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_WIN) build-fuzz dist

@@ -27,11 +27,13 @@ std::string preferred_language(const std::vector<std::string>& locale_names);
 std::vector<std::string> spell_checking_languages(const std::vector<std::string>& locale_names);
 
 // The file name a download is saved under: the suggested name cut to its last path
-// component (so a server cannot step out of the folder); a name that is empty or
-// only dots becomes "download".
+// component (so a server cannot step out of the folder) and to the 255 bytes a
+// file name may have (a short extension kept); a name that is empty or only dots
+// becomes "download".
 std::string safe_download_name(std::string_view suggested);
 
-// The first of "name.ext", "name (1).ext", "name (2).ext", ... that `exists` says is free.
+// The first of "name.ext", "name (1).ext", "name (2).ext", ... that `exists` says is
+// free; the stem is shortened where the number would make the name too long.
 std::string first_free_name(std::string_view name, const std::function<bool(const std::string&)>& exists);
 
 }  // namespace sanvir
