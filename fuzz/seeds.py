@@ -116,9 +116,23 @@ def bridge_seeds(tests):
     return out
 
 
+def wire_seeds(tests):
+    out = []
+    for i, seed in enumerate(bridge_seeds(tests)):
+        flags, parts = seed[0], seed[2:].split(b'\0')
+        command, args, page = parts[0], parts[1], parts[2]
+        body = b'{"id":' + str(i).encode() + b',"command":"' + command + b'","args":' + args + b'}'
+        wire_flags = (4 if flags & 1 else 0) | (8 if i % 3 == 0 else 0) | (32 if i % 17 == 0 else 0)
+        out.append(bytes([wire_flags]) + b'\0' + body + b'\0' + page + b'\0' + page + b'\0main')
+    out += [b'\x04\0{"id":"x","command":"app.version"}\0sanvr://localhost/\0\0main',
+            b'\x01\0 {"id":1,"command":"app.version"}\0sanvr://localhost/']
+    return out
+
+
 TARGETS = {'url_fuzz': url_seeds, 'resolve_fuzz': resolve_seeds, 'glob_fuzz': glob_seeds,
            'z85_fuzz': z85_seeds, 'download_name_fuzz': download_seeds,
-           'page_commands_fuzz': command_seeds, 'bridge_fuzz': bridge_seeds}
+           'page_commands_fuzz': command_seeds, 'bridge_fuzz': bridge_seeds,
+           'wire_fuzz': wire_seeds}
 
 
 def main():

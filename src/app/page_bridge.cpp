@@ -12,8 +12,11 @@ namespace {
 // a plain answer instead of a permission refusal.
 BridgeAnswer answer_internal(const nlohmann::json& args) {
   std::string id = "(none)";
+  // Only a plain id is echoed: an array or object from the page may be nested
+  // deeper than writing it out (a recursive walk) could go on a thread's stack.
   if (args.is_object())
-    if (const auto it = args.find("id"); it != args.end()) id = it->dump();
+    if (const auto it = args.find("id"); it != args.end())
+      id = it->is_primitive() ? it->dump() : it->is_array() ? "(an array)" : "(an object)";
   return BridgeAnswer::failure("no data waiting under id " + id);
 }
 

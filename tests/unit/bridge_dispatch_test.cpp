@@ -121,6 +121,26 @@ TEST_F(BridgeTest, CommandTextsReachThePage) {
   EXPECT_TRUE(lines().empty());
 }
 
+TEST_F(BridgeTest, TheInternalCommandEchoesOnlyAPlainId) {
+  // Any page holding the key may send this command; a deeply nested id must not
+  // take the process down while the answer is written.
+  const std::string deep = std::string(300000, '[') + std::string(300000, ']');
+  const struct {
+    std::string args;
+    const char* error;
+  } cases[] = {
+      {R"({"id": "a\"b"})", R"(no data waiting under id "a\"b")"},
+      {"{}", "no data waiting under id (none)"},
+      {R"({"id": )" + deep + "}", "no data waiting under id (an array)"},
+      {R"({"id": {"x": )" + deep + "}}", "no data waiting under id (an object)"},
+  };
+  for (const auto& c : cases) {
+    const auto got = call("bridge.fetch_payload", json::parse(c.args), "https://sanvir.com/");
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->answer.error, c.error);
+  }
+}
+
 TEST_F(BridgeTest, AWrongKeyGetsNoAnswerAndOneLine) {
   std::atomic<int> answers{0};
   const auto count = [&answers](BridgeAnswer) { answers.fetch_add(1); };
