@@ -6,11 +6,11 @@
 // the run's key with its last character changed, the run's key with one more);
 // bit 3 the label field instead of "main".
 //
-// Properties: never a crash; a call with a wrong key gets no answer and one error
-// line that does not hold the run's key; every other call gets exactly one answer
-// that serialises to JSON and back; a refusal is one of the fixed texts; a command
-// runs (and anything reaches the opener) only for the main frame of a page on the
-// local origin in window "main".
+// Properties: never a crash; a call with a wrong key gets no answer and no more
+// than its (rate-limited) error line, never holding the run's key; every other
+// call gets exactly one answer that serialises to JSON and back; a refusal is
+// one of the fixed texts; a command runs (and anything reaches the opener) only
+// for the main frame of a page on the local origin in window "main".
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -112,10 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!right_key) {
     require(answers.empty(), "a wrong key got an answer", {command});
-    require(b.lines.size() == lines_before + 1, "a wrong key without exactly one error line", {command});
-    const std::string& line = b.lines.back();
-    require(line.find('\n') == std::string::npos && line.find(kKey) == std::string::npos,
-            "the error line spans lines or shows the key", {line});
+    // Lines about dropped calls are rate-limited: this call's (or none) and perhaps
+    // the count of those left out before it.
+    require(b.lines.size() <= lines_before + 2, "more than one report of a dropped call", {command});
+    for (std::size_t i = lines_before; i < b.lines.size(); ++i)
+      require(b.lines[i].find('\n') == std::string::npos && b.lines[i].find(kKey) == std::string::npos,
+              "the error line spans lines or shows the key", {b.lines[i]});
     require(b.opener->calls == opened_before, "a wrong key reached the opener", {command});
     b.lines.clear();
     return 0;

@@ -94,7 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& body : tables.shipped_bodies) known = known || body == r.body;
   require(known, "the body is no entry of the table", {request});
   check_headers(r, origin, request);
-  if (request.find_first_of("?#") == std::string::npos) {
+  // Every request decompresses its asset, so this second one is asked of a
+  // quarter of the inputs only, to keep the target quick.
+  if (size % 4 == 0 && request.find_first_of("?#") == std::string::npos) {
     require(same(r, sanvir::resolve(AssetStore::builtin(), origin, request + "?q=%00#/../x")),
             "a query or fragment changed the answer", {request});
   }
