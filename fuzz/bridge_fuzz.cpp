@@ -116,7 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the count of those left out before it.
     require(b.lines.size() <= lines_before + 2, "more than one report of a dropped call", {command});
     for (std::size_t i = lines_before; i < b.lines.size(); ++i)
-      require(b.lines[i].find('\n') == std::string::npos && b.lines[i].find(kKey) == std::string::npos,
+      // (A page that wrote the key into its command name reads back its own text.)
+      require(b.lines[i].find('\n') == std::string::npos &&
+                  (b.lines[i].find(kKey) == std::string::npos || command.find(kKey) != std::string::npos),
               "the error line spans lines or shows the key", {b.lines[i]});
     require(b.opener->calls == opened_before, "a wrong key reached the opener", {command});
     b.lines.clear();

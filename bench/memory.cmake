@@ -1,0 +1,77 @@
+# sanvir_mem_<variant>: the application with other engine memory settings than
+# the shipped ones, for bench/memory.py to measure beside it and the floor. Each
+# is built from the application's own sources with the shipped cache-model line
+# of the engine file replaced; configuring fails if that line is no longer there.
+if(NOT TARGET sanvir)
+  return()
+endif()
+
+set(_shipped "webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);")
+# The engine's default, which the application had before.
+set(_variant_web_browser "webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_WEB_BROWSER);")
+# The shipped cache model, and web processes that start giving memory back at a
+# third of 200 MB and check every 2 s.
+set(_variant_pressure "${_shipped}
+  {
+    WebKitMemoryPressureSettings* bench_pressure = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(bench_pressure, 200);
+    webkit_memory_pressure_settings_set_poll_interval(bench_pressure, 2.0);
+    g_object_unref(web);
+    web = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, \"website-data-manager\", data,
+                                          \"memory-pressure-settings\", bench_pressure, nullptr));
+    webkit_memory_pressure_settings_free(bench_pressure);
+    ${_shipped}
+  }")
+
+get_target_property(_sources sanvir SOURCES)
+get_target_property(_dir sanvir SOURCE_DIR)
+set(_engine "")
+foreach(s ${_sources})
+  cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${_dir} OUTPUT_VARIABLE _abs)
+  file(READ ${_abs} _text)
+  string(FIND "${_text}" "${_shipped}" _at)
+  if(NOT _at EQUAL -1)
+    set(_engine ${s})
+    set(_engine_text "${_text}")
+  endif()
+endforeach()
+if(NOT _engine)
+  message(FATAL_ERROR "bench/memory.cmake: no source of sanvir holds the line\n  ${_shipped}\n"
+                      "The engine's memory settings moved: update the variants here.")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_dir}/${_engine})
+
+get_target_property(_libs sanvir LINK_LIBRARIES)
+# pkg-config's imported targets belong to the folder that made them; make the
+# engine's here under the same name.
+if("PkgConfig::WEBKIT" IN_LIST _libs AND NOT TARGET PkgConfig::WEBKIT)
+  pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 x11)
+endif()
+get_target_property(_defs sanvir COMPILE_DEFINITIONS)
+get_target_property(_incs sanvir INCLUDE_DIRECTORIES)
+foreach(variant web_browser pressure)
+  string(REPLACE "${_shipped}" "${_variant_${variant}}" _text "${_engine_text}")
+  set(_file ${CMAKE_CURRENT_BINARY_DIR}/memory_variants/${variant}.cpp)
+  # Rewritten only when it changes, so a configure run does not rebuild it.
+  set(_old "")
+  if(EXISTS ${_file})
+    file(READ ${_file} _old)
+  endif()
+  if(NOT _old STREQUAL _text)
+    file(WRITE ${_file} "${_text}")
+  endif()
+  set(_variant_sources "")
+  foreach(s ${_sources})
+    if(s STREQUAL _engine)
+      list(APPEND _variant_sources ${_file})
+    else()
+      cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${_dir} OUTPUT_VARIABLE _abs)
+      list(APPEND _variant_sources ${_abs})
+    endif()
+  endforeach()
+  add_executable(sanvir_mem_${variant} ${_variant_sources})
+  target_include_directories(sanvir_mem_${variant} PRIVATE ${_incs})
+  target_link_libraries(sanvir_mem_${variant} PRIVATE ${_libs})
+  target_compile_definitions(sanvir_mem_${variant} PRIVATE ${_defs})
+  add_dependencies(sanvir_mem_${variant} sanvir-navigation-guard)
+endforeach()
