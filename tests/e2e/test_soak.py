@@ -152,9 +152,9 @@ class NavigationChurnTest(E2ETestCase):
         tree_end = settled(lambda: tree_memory(app))
         documents = len([r for r in self.platform.requests
                          if r["host"] == "sanvir.com" and r["path"].split("?")[0] in ("/", "/churn")])
-        figure(f"navigation churn: {self.TOTAL} steps ({documents} document requests, the rest from the page "
-               f"cache) in {ended - started:.1f} s, {(self.TOTAL - 200) / (ended - at_200):.0f} steps/s after "
-               f"the first 200")
+        figure(f"navigation churn: {self.TOTAL} steps ({documents} document requests; back and forward may be "
+               f"served from the page cache) in {ended - started:.1f} s, "
+               f"{(self.TOTAL - 200) / (ended - at_200):.0f} steps/s after the first 200")
         figure(f"  UI process  RSS {ui_200[0] / MiB:7.1f} -> {ui_end[0] / MiB:7.1f} MiB "
                f"({(ui_end[0] - ui_200[0]) / MiB:+.1f}), PSS {ui_200[1] / MiB:7.1f} -> {ui_end[1] / MiB:7.1f} MiB "
                f"({(ui_end[1] - ui_200[1]) / MiB:+.1f}), anonymous {ui_200[2] / MiB:7.1f} -> "
