@@ -50,6 +50,11 @@ struct ReferenceElement {
   bool negated = false;
   std::vector<std::pair<char32_t, char32_t>> ranges;  // for Set; single members are (c, c)
 
+  static ReferenceElement of(Kind kind, char32_t c = 0) {
+    ReferenceElement e{kind, c, false, {}};
+    return e;
+  }
+
   bool takes(char32_t x) const {
     if (kind == AnyOne) return true;
     if (kind == Literal) return x == c;
@@ -63,8 +68,8 @@ inline std::vector<ReferenceElement> reference_elements(std::string_view pattern
   const std::vector<char32_t> p = reference_chars(pattern);
   std::vector<ReferenceElement> out;
   for (std::size_t i = 0; i < p.size(); ++i) {
-    if (p[i] == '*') { out.push_back({ReferenceElement::AnyRun}); continue; }
-    if (p[i] == '?') { out.push_back({ReferenceElement::AnyOne}); continue; }
+    if (p[i] == '*') { out.push_back(ReferenceElement::of(ReferenceElement::AnyRun)); continue; }
+    if (p[i] == '?') { out.push_back(ReferenceElement::of(ReferenceElement::AnyOne)); continue; }
     if (p[i] == '[') {
       std::size_t j = i + 1;
       const bool negated = j < p.size() && p[j] == '!';
@@ -73,7 +78,7 @@ inline std::vector<ReferenceElement> reference_elements(std::string_view pattern
       if (j < p.size() && p[j] == ']') ++j;
       while (j < p.size() && p[j] != ']') ++j;
       if (j < p.size()) {
-        ReferenceElement set{ReferenceElement::Set};
+        ReferenceElement set = ReferenceElement::of(ReferenceElement::Set);
         set.negated = negated;
         for (std::size_t k = first; k < j;) {
           if (k + 2 < j && p[k + 1] == '-') {
@@ -89,7 +94,7 @@ inline std::vector<ReferenceElement> reference_elements(std::string_view pattern
         continue;
       }
     }
-    out.push_back({ReferenceElement::Literal, p[i]});
+    out.push_back(ReferenceElement::of(ReferenceElement::Literal, p[i]));
   }
   return out;
 }
