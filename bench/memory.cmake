@@ -1,27 +1,25 @@
 # sanvir_mem_<variant>: the application with other engine memory settings than
-# the shipped ones, for bench/memory.py to measure beside it and the floor. Each
-# is built from the application's own sources with the shipped cache-model line
-# of the engine file replaced; configuring fails if that line is no longer there.
+# the shipped ones (the engine's defaults), for bench/memory.py to measure beside
+# it and the floor. Each is built from the application's own sources with the
+# engine file's context creation replaced; configuring fails if that line is no
+# longer there.
 if(NOT TARGET sanvir)
   return()
 endif()
 
-set(_shipped "webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);")
-# The engine's default, which the application had before.
-set(_variant_web_browser "webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_WEB_BROWSER);")
-# The shipped cache model, and web processes that start giving memory back at a
-# third of 200 MB and check every 2 s.
-set(_variant_pressure "${_shipped}
-  {
-    WebKitMemoryPressureSettings* bench_pressure = webkit_memory_pressure_settings_new();
-    webkit_memory_pressure_settings_set_memory_limit(bench_pressure, 200);
-    webkit_memory_pressure_settings_set_poll_interval(bench_pressure, 2.0);
-    g_object_unref(web);
-    web = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, \"website-data-manager\", data,
-                                          \"memory-pressure-settings\", bench_pressure, nullptr));
-    webkit_memory_pressure_settings_free(bench_pressure);
-    ${_shipped}
-  }")
+set(_shipped "WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);")
+# The engine's cache model for a program that shows documents with a little
+# browsing: smaller memory and disk caches than a web browser's.
+set(_variant_document_browser "${_shipped}
+  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);")
+# Web processes that start giving memory back at a third of 200 MB and look
+# every 2 s (the engine's defaults: a limit from the machine's memory, 30 s).
+set(_variant_memory_pressure "WebKitMemoryPressureSettings* bench_pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(bench_pressure, 200);
+  webkit_memory_pressure_settings_set_poll_interval(bench_pressure, 2.0);
+  WebKitWebContext* web = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, \"website-data-manager\", data,
+                                                          \"memory-pressure-settings\", bench_pressure, nullptr));
+  webkit_memory_pressure_settings_free(bench_pressure);")
 
 get_target_property(_sources sanvir SOURCES)
 get_target_property(_dir sanvir SOURCE_DIR)
@@ -49,7 +47,7 @@ if("PkgConfig::WEBKIT" IN_LIST _libs AND NOT TARGET PkgConfig::WEBKIT)
 endif()
 get_target_property(_defs sanvir COMPILE_DEFINITIONS)
 get_target_property(_incs sanvir INCLUDE_DIRECTORIES)
-foreach(variant web_browser pressure)
+foreach(variant document_browser memory_pressure)
   string(REPLACE "${_shipped}" "${_variant_${variant}}" _text "${_engine_text}")
   set(_file ${CMAKE_CURRENT_BINARY_DIR}/memory_variants/${variant}.cpp)
   # Rewritten only when it changes, so a configure run does not rebuild it.

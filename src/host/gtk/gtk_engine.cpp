@@ -149,9 +149,6 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
-  // One window on one site: smaller memory and disk caches than a browser's
-  // (bench/memory.py measures the whole tree against the engine's default).
-  webkit_web_context_set_cache_model(web, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
   g_object_unref(data);
 
   g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
