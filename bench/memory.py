@@ -86,10 +86,10 @@ def main():
 
     print(f"\nmemory: whole process tree, median of {args.runs} runs, fresh profile, "
           f"{args.navigations} navigations of churn, Xvfb + openbox, stand-in server on loopback")
-    print(f"{'binary':22} {'first request':>13} {'load RSS':>9} {'load PSS':>9} {'churn RSS':>10} {'churn PSS':>10}")
+    print(f"{'binary':28} {'first request':>13} {'load RSS':>9} {'load PSS':>9} {'churn RSS':>10} {'churn PSS':>10}")
     for b, runs in results.items():
         med = lambda f: statistics.median(f(r) for r in runs)
-        print(f"{os.path.basename(b):22} {med(lambda r: r['first_request']) * 1000:10.0f} ms"
+        print(f"{os.path.basename(b):28} {med(lambda r: r['first_request']) * 1000:10.0f} ms"
               f" {med(lambda r: r['load'][0]) / MiB:9.1f} {med(lambda r: r['load'][1]) / MiB:9.1f}"
               f" {med(lambda r: r['churn'][0]) / MiB:10.1f} {med(lambda r: r['churn'][1]) / MiB:10.1f}")
     print("(MiB; RSS counts shared pages in every process, PSS shares them out)")
