@@ -9,7 +9,7 @@
 
 #include "url/url.hpp"
 #include "window/navigation_policy.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace {
 

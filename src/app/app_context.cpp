@@ -1,7 +1,7 @@
-#include "app/app_context.hpp"
+#include "shell/app_context.hpp"
 
-#include "app/default_icon.hpp"
-#include "app/permissions.hpp"
+#include "shell/default_icon.hpp"
+#include "bridge/permissions.hpp"
 #include "assets/asset_store.hpp"
 
 namespace sanvir {

@@ -5,13 +5,13 @@
 #include <iostream>
 #include <optional>
 
-#include "app/app_context.hpp"
-#include "app/bridge_script.hpp"
-#include "app/invoke_key.hpp"
-#include "app/page_bridge.hpp"
-#include "app/shell.hpp"
+#include "shell/app_context.hpp"
+#include "bridge/bridge_script.hpp"
+#include "bridge/invoke_key.hpp"
+#include "bridge/page_bridge.hpp"
+#include "shell/app_shell.hpp"
 #include "opener/opener_extension.hpp"
-#include "window/setup_main_window.hpp"
+#include "app/setup_main_window.hpp"
 
 namespace sanvir {
 namespace {

@@ -13,7 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/extension.hpp"
+#include "shell/extension.hpp"
 
 namespace sanvir {
 

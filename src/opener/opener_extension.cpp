@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/permissions.hpp"
+#include "bridge/permissions.hpp"
 #include "opener/link_interceptor.hpp"
 #include "opener/page_commands.hpp"
 #include "opener/url_scope.hpp"

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "app/extension.hpp"
-#include "opener/external_opener.hpp"
-#include "window/shipped_settings.hpp"
+#include "shell/extension.hpp"
+#include "shell/external_opener.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

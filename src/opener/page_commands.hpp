@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "opener/external_opener.hpp"
+#include "shell/external_opener.hpp"
 #include "opener/url_scope.hpp"
 
 namespace sanvir {

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "opener/external_opener.hpp"
 #include "opener/handoff_gate.hpp"
+#include "shell/external_opener.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {

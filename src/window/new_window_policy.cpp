@@ -4,7 +4,7 @@
 
 #include "opener/web_handoff.hpp"
 #include "window/navigation_policy.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "host/webview_host.hpp"
-#include "opener/external_opener.hpp"
 #include "opener/handoff_gate.hpp"
+#include "shell/external_opener.hpp"
+#include "shell/webview_host.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {

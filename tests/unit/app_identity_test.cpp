@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "app/app_context.hpp"
-#include "app/identity.hpp"
-#include "app/invoke_key.hpp"
-#include "app/shell.hpp"
-#include "host/webview_host.hpp"
+#include "shell/app_context.hpp"
+#include "product/identity.hpp"
+#include "bridge/invoke_key.hpp"
+#include "shell/app_shell.hpp"
+#include "shell/webview_host.hpp"
 
 namespace sanvir {
 namespace {

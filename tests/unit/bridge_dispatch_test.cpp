@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "opener/opener_extension.hpp"
 #include "recording_fakes.hpp"
 #include "support/task_pool.hpp"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "bridge/bridge_wire.hpp"
 #include "bridge/line_limiter.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/icon_pixels.hpp"
+#include "shell/icon_pixels.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "recording_fakes.hpp"
 #include "url/url.hpp"
 #include "window/navigation_policy.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 namespace {

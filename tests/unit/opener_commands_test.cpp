@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/permissions.hpp"
+#include "bridge/permissions.hpp"
 #include "opener/opener_extension.hpp"
 #include "opener/page_commands.hpp"
 #include "opener/url_scope.hpp"

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "opener/link_interceptor.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 namespace {

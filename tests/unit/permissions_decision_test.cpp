@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "app/permissions.hpp"
+#include "bridge/permissions.hpp"
 
 namespace sanvir {
 namespace {

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "host/webview_host.hpp"
-#include "opener/external_opener.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/webview_host.hpp"
+#include "shell/external_opener.hpp"
+#include "shell/main_window_spec.hpp"
 
 namespace sanvir::testing {
 

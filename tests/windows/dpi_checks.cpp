@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/default_icon.hpp"
+#include "shell/default_icon.hpp"
 #include "host/win32/win32_placement.hpp"
 #include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_window.hpp"

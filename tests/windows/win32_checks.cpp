@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/default_icon.hpp"
+#include "shell/default_icon.hpp"
 #include "host/win32/win32_opener.hpp"
 #include "host/win32/win32_placement.hpp"
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "host/win32/win32_webview2_api.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_window.hpp"

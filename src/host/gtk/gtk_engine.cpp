@@ -14,7 +14,7 @@
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "window/engine_environment.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 #ifndef SANVIR_WEBEXT_INSTALL_DIR
 #define SANVIR_WEBEXT_INSTALL_DIR "/usr/lib/sanvir-desktop/webext"

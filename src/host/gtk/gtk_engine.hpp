@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "app/app_context.hpp"
-#include "app/builder.hpp"
-#include "host/gtk/guard_protocol.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/app_context.hpp"
+#include "shell/app_builder.hpp"
+#include "host/gtk/gtk_guard_protocol.hpp"
+#include "shell/main_window_spec.hpp"
 
 namespace sanvir {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/bridge_script.hpp"
-#include "app/page_bridge.hpp"
+#include "bridge/bridge_script.hpp"
+#include "bridge/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_error_page.hpp"
@@ -20,7 +20,7 @@
 #include "window/navigation_policy.hpp"
 #include "window/new_window_policy.hpp"
 #include "window/placement.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/page_bridge.hpp"
-#include "host/webview_host.hpp"
+#include "bridge/page_bridge.hpp"
 #include "opener/handoff_gate.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/main_window_spec.hpp"
+#include "shell/webview_host.hpp"
 
 namespace sanvir {
 

@@ -2,7 +2,7 @@
 // directly (never through a shell), and the file manager's ShowItems over D-Bus.
 #pragma once
 
-#include "opener/external_opener.hpp"
+#include "shell/external_opener.hpp"
 
 namespace sanvir {
 

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <iostream>
 
-#include "app/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
 #include "host/gtk/gtk_single_instance.hpp"
 #include "host/gtk/gtk_x11.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/main_window_spec.hpp"
 
 namespace sanvir {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.hpp"
-#include "app/shell.hpp"
+#include "shell/app_context.hpp"
+#include "shell/app_shell.hpp"
 
 namespace sanvir {
 

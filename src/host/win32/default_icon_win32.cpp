@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/default_icon.hpp"
+#include "shell/default_icon.hpp"
 #include "host/win32/win32_dpi.hpp"
 
 namespace sanvir {

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "window/main_window_spec.hpp"
+#include "shell/main_window_spec.hpp"
 #include "window/placement.hpp"
 
 namespace sanvir {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 
 namespace sanvir {
 namespace {

@@ -1,7 +1,7 @@
 // The one message a user ever sees: no WebView2 Runtime on this machine.
 #pragma once
 
-#include "opener/external_opener.hpp"
+#include "shell/external_opener.hpp"
 
 namespace sanvir {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "opener/page_commands.hpp"
 
 namespace sanvir {

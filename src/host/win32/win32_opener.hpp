@@ -2,7 +2,7 @@
 // named programs; SHOpenFolderAndSelectItems to show folders and selected items.
 #pragma once
 
-#include "opener/external_opener.hpp"
+#include "shell/external_opener.hpp"
 
 namespace sanvir {
 

@@ -5,7 +5,7 @@
 
 #include <windows.h>
 
-#include "window/main_window_spec.hpp"
+#include "shell/main_window_spec.hpp"
 #include "window/placement.hpp"
 
 namespace sanvir {

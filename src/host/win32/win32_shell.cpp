@@ -8,10 +8,10 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/page_bridge.hpp"
+#include "bridge/page_bridge.hpp"
 #include "host/win32/win32_missing_runtime_dialog.hpp"
 #include "host/win32/win32_opener.hpp"
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_window.hpp"
 #include "support/task_pool.hpp"

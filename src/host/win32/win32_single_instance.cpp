@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/identity.hpp"
+#include "product/identity.hpp"
 
 namespace sanvir {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "host/win32/win32_shell.hpp"
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_window.hpp"
 #include "window/engine_environment.hpp"

@@ -10,13 +10,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/bridge_script.hpp"
-#include "app/page_bridge.hpp"
+#include "bridge/bridge_script.hpp"
+#include "bridge/page_bridge.hpp"
 #include "assets/resolve.hpp"
 #include "url/origin_tuple.hpp"
 #include "url/url.hpp"
 #include "host/win32/win32_shell.hpp"
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "host/win32/win32_window.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/engine_environment.hpp"

@@ -9,7 +9,7 @@
 #include "host/win32/win32_placement.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_single_instance.hpp"
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "window/placement.hpp"
 
 namespace sanvir {

@@ -10,12 +10,12 @@
 #include <memory>
 #include <string>
 
-#include "app/page_bridge.hpp"
-#include "host/webview_host.hpp"
+#include "bridge/page_bridge.hpp"
+#include "shell/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
 #include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_webview2_api.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
 
 namespace sanvir {

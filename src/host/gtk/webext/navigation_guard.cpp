@@ -9,12 +9,12 @@
 #include <optional>
 #include <string>
 
-#include "host/gtk/guard_protocol.hpp"
-#include "opener/external_opener.hpp"
+#include "host/gtk/gtk_guard_protocol.hpp"
+#include "shell/external_opener.hpp"
 #include "url/url.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace {
 

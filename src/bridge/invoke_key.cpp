@@ -1,4 +1,4 @@
-#include "app/invoke_key.hpp"
+#include "bridge/invoke_key.hpp"
 
 #include <array>
 

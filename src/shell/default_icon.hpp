@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "app/icon_pixels.hpp"
+#include "shell/icon_pixels.hpp"
 
 namespace sanvir {
 

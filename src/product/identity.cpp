@@ -1,4 +1,4 @@
-#include "app/identity.hpp"
+#include "product/identity.hpp"
 
 #include <charconv>
 

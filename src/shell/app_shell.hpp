@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "app/builder.hpp"
-#include "host/webview_host.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/webview_host.hpp"
 
 namespace sanvir {
 

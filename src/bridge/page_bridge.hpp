@@ -15,10 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/extension.hpp"
-#include "app/permissions.hpp"
 #include "bridge/bridge_wire.hpp"
 #include "bridge/line_limiter.hpp"
+#include "bridge/permissions.hpp"
+#include "shell/extension.hpp"
 #include "support/task_pool.hpp"
 
 namespace sanvir {

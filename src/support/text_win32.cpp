@@ -1,4 +1,4 @@
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // The set-up step: fills the main window's settings and asks the shell to create it.
 #pragma once
 
-#include "app/builder.hpp"
-#include "window/main_window_spec.hpp"
+#include "shell/app_builder.hpp"
+#include "shell/main_window_spec.hpp"
 
 namespace sanvir {
 

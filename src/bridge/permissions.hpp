@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

@@ -1,4 +1,4 @@
-#include "app/icon_pixels.hpp"
+#include "shell/icon_pixels.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -1,12 +1,12 @@
-#include "window/setup_main_window.hpp"
+#include "app/setup_main_window.hpp"
 
 #include <cstdlib>
 #include <iostream>
 
-#include "host/webview_host.hpp"
+#include "shell/webview_host.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/new_window_policy.hpp"
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

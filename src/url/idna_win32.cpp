@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/win32/win32_text.hpp"
+#include "support/text_win32.hpp"
 #include "url/idna.hpp"
 
 namespace sanvir::url::detail {

@@ -1,4 +1,4 @@
-#include "app/bridge_script.hpp"
+#include "bridge/bridge_script.hpp"
 
 #include <nlohmann/json.hpp>
 

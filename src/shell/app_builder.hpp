@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/extension.hpp"
+#include "shell/extension.hpp"
 #include "support/error.hpp"
 
 namespace sanvir {

@@ -2,7 +2,7 @@
 // and put through the same pixel conversion as on Windows.
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
-#include "app/default_icon.hpp"
+#include "shell/default_icon.hpp"
 #include "assets/embedded_icon.hpp"
 
 namespace sanvir {

@@ -1,4 +1,4 @@
-#include "window/shipped_settings.hpp"
+#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

@@ -1,4 +1,4 @@
-#include "app/permissions.hpp"
+#include "bridge/permissions.hpp"
 
 #include "url/origin_tuple.hpp"
 

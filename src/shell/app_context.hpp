@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/icon_pixels.hpp"
-#include "app/identity.hpp"
+#include "shell/icon_pixels.hpp"
+#include "product/identity.hpp"
 #include "support/error.hpp"
 
 namespace sanvir {
