@@ -3,10 +3,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "product/main_window.hpp"
+#include "product/navigation_settings.hpp"
 #include "shell/webview_host.hpp"
 #include "window/navigation_policy.hpp"
 #include "window/new_window_policy.hpp"
-#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 
@@ -20,7 +21,7 @@ MainWindowSpec make_main_window_spec(App& app) {
   // One gate for everything this window's pages hand to the system.
   auto gate = std::make_shared<HandoffGate>();
   MainWindowSpec spec{
-      .label = "main",
+      .label = std::string(kMainWindowLabel),
       .start_url = std::move(*start),
       .title = std::string(kWindowTitle),
       .user_agent = std::string(kUserAgent),

@@ -1,3 +1,5 @@
+#include "app/startup.hpp"
+
 #include <pthread.h>
 
 #include <cstdio>
@@ -5,13 +7,11 @@
 #include <iostream>
 #include <optional>
 
-#include "shell/app_context.hpp"
+#include "app/app_context.hpp"
+#include "app/setup_main_window.hpp"
 #include "bridge/bridge_script.hpp"
 #include "bridge/invoke_key.hpp"
-#include "bridge/page_bridge.hpp"
-#include "shell/app_shell.hpp"
 #include "opener/opener_extension.hpp"
-#include "app/setup_main_window.hpp"
 
 namespace sanvir {
 namespace {
@@ -20,10 +20,11 @@ constexpr std::size_t kContextStack = 8 * 1024 * 1024;
 
 // The settings record is built on a thread of its own with a generous stack, not
 // on the entry thread (1 MiB on Windows); the entry thread waits for it.
-Result<AppContext> build_context_on_worker() {
+Result<AppContext> build_context_on_worker(const AppShell& shell) {
   struct Job {
+    const AppShell& shell;
     std::optional<Result<AppContext>> result;
-  } job;
+  } job{shell, std::nullopt};
   pthread_attr_t attr;
   pthread_attr_init(&attr);
   int rc = pthread_attr_setstacksize(&attr, kContextStack);
@@ -32,7 +33,9 @@ Result<AppContext> build_context_on_worker() {
     rc = pthread_create(
         &thread, &attr,
         [](void* p) -> void* {
-          static_cast<Job*>(p)->result.emplace(make_app_context());
+          auto* job = static_cast<Job*>(p);
+          job->result.emplace(make_app_context(job->shell.local_origin(),
+                                               [job] { return job->shell.default_window_icon(); }));
           return nullptr;
         },
         &job);
@@ -44,33 +47,14 @@ Result<AppContext> build_context_on_worker() {
 
 }  // namespace
 
-Result<std::unique_ptr<PageBridge>> build_page_bridge(const AppBuilder& builder, const AppContext& context) {
-  const auto& id = context.identity;
-  auto bridge = std::make_unique<PageBridge>(builder.invoke_key, context.permissions,
-                                             shell_commands(ShellIdentity{id.product_name, id.version, id.identifier}),
-                                             builder.extensions, std::make_shared<TaskPool>(2));
-  // The build's settings give the extensions no configuration.
-  if (auto started = start_extensions(builder.extensions, nlohmann::json(), context.permissions.get()); !started)
-    return std::unexpected(started.error());
-  return bridge;
-}
-
-bool run_setup_step(const SetupStep& setup, App& app) {
-  if (auto done = setup(app); !done) {
-    std::cerr << "Failed to setup app: " << done.error().message << std::endl;
-    return false;
-  }
-  return true;
-}
-
 int run_application(AppShell& shell) {
   AppBuilder builder;
   builder.invoke_key = make_invoke_key();
   builder.init_script = make_bridge_script(builder.invoke_key);
-  builder.extensions.push_back(make_opener_extension(shell.opener()));
+  builder.extensions.push_back(make_opener_extension(shell.opener(), shell.local_origin()));
   builder.setup = setup_main_window;
 
-  auto context = build_context_on_worker();
+  auto context = build_context_on_worker(shell);
   if (!context) {
     std::cerr << context.error().message << std::endl;
     return 1;

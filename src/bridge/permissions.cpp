@@ -106,19 +106,6 @@ const ExtensionScope* PagePermissionSet::extension_scope(std::string_view extens
   return it == scopes_.end() ? nullptr : &it->second;
 }
 
-PagePermissionSet shipped_permission_set(LocalOrigin local_origin) {
-  ExtensionScope opener_scope;
-  for (const char* pattern : {"mailto:*", "tel:*", "http://*", "https://*"})
-    opener_scope.allow.push_back(nlohmann::json{{"url", pattern}});
-  std::map<std::string, ExtensionScope, std::less<>> scopes;
-  scopes.emplace("opener", std::move(opener_scope));
-  return PagePermissionSet({std::string(kMainWindowLabel)}, std::string(local_origin.scheme),
-                           std::string(local_origin.host),
-                           {CommandSet{"shell:default", in_shell_default_set},
-                            CommandSet{"opener:default", in_opener_default_set}},
-                           std::move(scopes));
-}
-
 CallVerdict decide_call(const PagePermissionSet& set, std::string_view invoke_key, const CallRequest& call,
                         const std::function<bool(std::string_view)>& has_handler) {
   if (!is_invoke_key(call.key, invoke_key)) return {CallVerdictKind::Dropped, {}};

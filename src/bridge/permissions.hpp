@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "product/navigation_settings.hpp"
+#include "shell/extension.hpp"
 
 namespace sanvir {
 
@@ -24,12 +24,6 @@ namespace sanvir {
 inline constexpr std::string_view kBridgeInternalCommand = "bridge.fetch_payload";
 
 enum class PageOrigin { Local, Remote };
-
-// An extension-wide scope as the extension reads it: lists of JSON entries.
-struct ExtensionScope {
-  std::vector<nlohmann::json> allow;
-  std::vector<nlohmann::json> deny;
-};
 
 // A granted set of commands, by membership of the full name.
 struct CommandSet {
@@ -62,6 +56,7 @@ struct PagePermissionSet {
 
   // nullptr when the set gives the extension no scope.
   const ExtensionScope* extension_scope(std::string_view extension) const;
+  const ExtensionScopes& extension_scopes() const noexcept { return scopes_; }
 
   std::string_view local_scheme() const noexcept { return local_scheme_; }
   std::string_view local_host() const noexcept { return local_host_; }
@@ -73,10 +68,6 @@ struct PagePermissionSet {
   std::vector<CommandSet> granted_;
   std::map<std::string, ExtensionScope, std::less<>> scopes_;
 };
-
-// Window "main", the given local origin, the shell's and the opener's default
-// sets, and the opener's scope: allow mailto:*, tel:*, http://*, https://*.
-PagePermissionSet shipped_permission_set(LocalOrigin local_origin = kNativeLocalOrigin);
 
 struct CallRequest {
   std::string_view key;

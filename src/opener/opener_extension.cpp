@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "bridge/permissions.hpp"
 #include "opener/link_interceptor.hpp"
 #include "opener/page_commands.hpp"
 #include "opener/url_scope.hpp"
@@ -50,12 +49,10 @@ Extension make_opener_extension(std::shared_ptr<ExternalOpener> opener, LocalOri
     if (!state->opener) return fail("no opener to hand targets to");
     if (auto config = read_config(start.config, *state); !config) return config;
     UrlScope scope;
-    if (start.permissions) {
-      if (const ExtensionScope* lists = start.permissions->extension_scope(kOpenerExtensionName)) {
-        auto read = url_scope_from_json(lists->allow, lists->deny);
-        if (!read) return std::unexpected(read.error());
-        scope = std::move(*read);
-      }
+    if (start.scope) {
+      auto read = url_scope_from_json(start.scope->allow, start.scope->deny);
+      if (!read) return std::unexpected(read.error());
+      scope = std::move(*read);
     }
     state->scope = std::move(scope);
     return {};

@@ -11,12 +11,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/external_opener.hpp"
 #include "opener/url_scope.hpp"
+#include "shell/extension.hpp"
+#include "shell/external_opener.hpp"
 
 namespace sanvir {
-
-using CommandResult = std::expected<nlohmann::json, std::string>;
 
 inline constexpr std::string_view kOpenUrlCommand = "open_url";
 inline constexpr std::string_view kRevealItemInDirCommand = "reveal_item_in_dir";

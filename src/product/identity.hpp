@@ -1,35 +1,16 @@
-// Who the application says it is, and the version as a semantic version.
+// Who the application says it is.
 #pragma once
 
-#include <cstdint>
-#include <string>
 #include <string_view>
 
+#include "product/version.h"
+#include "shell/app_context.hpp"
 #include "support/error.hpp"
 
 namespace sanvir {
 
-struct SemanticVersion {
-  std::uint64_t major = 0, minor = 0, patch = 0;
-  std::string pre_release;  // without the leading "-"
-  std::string build;        // without the leading "+"
-};
-
-// Semantic Versioning 2.0.0. A text that is not a version is an error with a description.
-Result<SemanticVersion> parse_semantic_version(std::string_view text);
-
-struct AppIdentity {
-  std::string product_name;
-  std::string version;
-  SemanticVersion version_numbers;
-  std::string identifier;
-  std::string publisher;
-  std::string description;
-  std::string package_name;
-};
-
 inline constexpr std::string_view kProductName = "Sanvir";
-inline constexpr std::string_view kVersion = "1.0.1";
+inline constexpr std::string_view kVersion = SANVIR_VERSION;
 inline constexpr std::string_view kIdentifier = "com.sanvir.desktop";
 inline constexpr std::string_view kPublisher = "Sanvir Platform";
 inline constexpr std::string_view kDescription =

@@ -1,5 +1,7 @@
 #include "product/navigation_settings.hpp"
 
+#include "shell/local_origin.hpp"
+
 namespace sanvir {
 
 NavigationSettings shipped_navigation_settings() {

@@ -1,4 +1,5 @@
-// The built-in settings record: made once at start-up, read-only afterwards.
+// The built-in settings record the shell is built with: made once at start-up,
+// read-only afterwards.
 #pragma once
 
 #include <memory>
@@ -7,13 +8,23 @@
 #include <vector>
 
 #include "shell/icon_pixels.hpp"
-#include "product/identity.hpp"
-#include "support/error.hpp"
+#include "support/semantic_version.hpp"
 
 namespace sanvir {
 
 class AssetStore;
 struct PagePermissionSet;
+
+// Who the application says it is.
+struct AppIdentity {
+  std::string product_name;
+  std::string version;
+  SemanticVersion version_numbers;
+  std::string identifier;
+  std::string publisher;
+  std::string description;
+  std::string package_name;
+};
 
 struct AppContext {
   AppIdentity identity;
@@ -28,10 +39,5 @@ struct AppContext {
   const AssetStore* assets = nullptr;                   // the built-in table, lives for the process
   std::shared_ptr<const PagePermissionSet> permissions;
 };
-
-// Builds the record (identity, default icon, asset table, permissions).
-// `version` is the built-in version text; it exists as a parameter so tests can
-// see a bad version fail.
-Result<AppContext> make_app_context(std::string_view version = kVersion);
 
 }  // namespace sanvir

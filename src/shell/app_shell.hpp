@@ -3,13 +3,15 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "shell/app_builder.hpp"
+#include "shell/app_context.hpp"
+#include "shell/icon_pixels.hpp"
+#include "shell/local_origin.hpp"
 #include "shell/webview_host.hpp"
 
 namespace sanvir {
-
-class PageBridge;
 
 class AppShell : public WebViewHost {
  public:
@@ -22,20 +24,17 @@ class AppShell : public WebViewHost {
   virtual int run() = 0;
   // The platform's opener, shared by the hooks and the page commands.
   virtual std::shared_ptr<ExternalOpener> opener() = 0;
+  // Where this shell's web views serve the built-in assets.
+  virtual LocalOrigin local_origin() const = 0;
+  // The icon every window gets unless it has its own, made from the executable's
+  // own artwork; nullopt when it cannot be made. Called once, before build(), on
+  // the thread that builds the settings record.
+  virtual std::optional<RgbaImage> default_window_icon() const = 0;
 };
-
-// The portable half of building the application, shared by the shells: the page
-// bridge for the builder's key and extensions (with the shell's own commands),
-// then the extensions started in registration order.
-Result<std::unique_ptr<PageBridge>> build_page_bridge(const AppBuilder& builder, const AppContext& context);
 
 // Runs the set-up step once the loop is ready. On failure writes
 // "Failed to setup app: <description>" to stderr and returns false: the shell then
 // ends the loop with a failure status.
 bool run_setup_step(const SetupStep& setup, App& app);
-
-// The start-up sequence. Every failure is written to stderr and turned into a
-// non-zero status; otherwise returns the loop's exit status.
-int run_application(AppShell& shell);
 
 }  // namespace sanvir

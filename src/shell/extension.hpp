@@ -22,12 +22,18 @@ using CommandResult = std::expected<nlohmann::json, std::string>;
 using CommandHandler = std::function<CommandResult(const nlohmann::json& args)>;
 using CommandTable = std::map<std::string, CommandHandler, std::less<>>;
 
-struct PagePermissionSet;
+// An extension-wide scope as the extension reads it: lists of JSON entries.
+struct ExtensionScope {
+  std::vector<nlohmann::json> allow;
+  std::vector<nlohmann::json> deny;
+};
+// Scopes by extension name.
+using ExtensionScopes = std::map<std::string, ExtensionScope, std::less<>>;
 
 // What a start hook is given while the application is built.
 struct ExtensionStart {
-  const nlohmann::json& config;           // the extension's configuration; null when the build gives none
-  const PagePermissionSet* permissions;   // the built-in permission set (its scopes); may be null
+  const nlohmann::json& config;  // the extension's configuration; null when the build gives none
+  const ExtensionScope* scope;   // the extension-wide scope the permission set gives it; may be null
 };
 
 // An extension keeps its state in what its closures share, so copies of one act
@@ -42,10 +48,11 @@ struct Extension {
 };
 
 // Runs the start hooks in registration order. configs is an object keyed by
-// extension name (null, or a name absent from it: no configuration). The first
-// failure is returned as "extension {name}: {reason}"; later hooks do not run.
+// extension name (null, or a name absent from it: no configuration); each hook
+// gets its own entry of `scopes` (null, or a name absent from it: no scope). The
+// first failure is returned as "extension {name}: {reason}"; later hooks do not run.
 inline Result<void> start_extensions(const std::vector<Extension>& extensions, const nlohmann::json& configs,
-                                     const PagePermissionSet* permissions) {
+                                     const ExtensionScopes* scopes) {
   static const nlohmann::json none;
   for (const Extension& ext : extensions) {
     if (!ext.start) continue;
@@ -53,7 +60,11 @@ inline Result<void> start_extensions(const std::vector<Extension>& extensions, c
     if (configs.is_object()) {
       if (const auto it = configs.find(ext.name); it != configs.end()) config = &*it;
     }
-    if (auto started = ext.start(ExtensionStart{*config, permissions}); !started)
+    const ExtensionScope* scope = nullptr;
+    if (scopes) {
+      if (const auto it = scopes->find(ext.name); it != scopes->end()) scope = &it->second;
+    }
+    if (auto started = ext.start(ExtensionStart{*config, scope}); !started)
       return fail("extension " + ext.name + ": " + started.error().message);
   }
   return {};

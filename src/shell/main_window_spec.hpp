@@ -1,13 +1,18 @@
-// The settings of the main window and its web view, filled by setup_main_window.
+// The settings of the main window and its web view, filled by the set-up step.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "url/url.hpp"
 
 namespace sanvir {
+
+// The one window's label: the page bridge grants and the new-window policy find
+// the window by it.
+inline constexpr std::string_view kMainWindowLabel = "main";
 
 class NavigationPolicy;
 class NewWindowPolicy;

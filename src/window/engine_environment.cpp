@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "support/ascii.hpp"
+
 namespace sanvir {
 namespace {
-
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_alnum(char c) { return is_alpha(c) || (c >= '0' && c <= '9'); }
 
 // The most bytes one file name may have (NAME_MAX on Linux file systems, and
 // within what NTFS takes in UTF-16 units).
@@ -57,16 +56,16 @@ std::optional<std::string> bcp47_from_locale(std::string_view name) {
   if (lang.size() < 2 || lang.size() > 3) return std::nullopt;
   std::string out;
   for (char c : lang) {
-    if (!is_alpha(c)) return std::nullopt;
-    out += static_cast<char>(c | 0x20);
+    if (!is_ascii_alpha(c)) return std::nullopt;
+    out += ascii_lower(c);
   }
   if (sep != std::string_view::npos) {
     std::string_view region = name.substr(sep + 1);
     if (region.empty() || region.size() > 8) return std::nullopt;
     out += '-';
     for (char c : region) {
-      if (!is_alnum(c)) return std::nullopt;
-      out += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+      if (!is_ascii_alnum(c)) return std::nullopt;
+      out += ascii_upper(c);
     }
   }
   return out;

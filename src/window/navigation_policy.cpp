@@ -4,17 +4,12 @@
 #include <utility>
 
 #include "opener/web_handoff.hpp"
+#include "support/ascii.hpp"
 
 namespace sanvir {
 namespace {
 
-constexpr char ascii_lower(char c) noexcept {
-  return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool has_ascii_upper(std::string_view s) noexcept {
-  return std::any_of(s.begin(), s.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
-}
+bool has_ascii_upper(std::string_view s) noexcept { return std::any_of(s.begin(), s.end(), is_ascii_upper); }
 
 // The parser already gives hosts in lower case; lower-casing again is a guard
 // against a host record built some other way, and costs a copy only then.

@@ -3,8 +3,8 @@
 #include <utility>
 
 #include "opener/web_handoff.hpp"
+#include "shell/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
-#include "product/navigation_settings.hpp"
 
 namespace sanvir {
 

@@ -4,9 +4,10 @@
 
 #include <set>
 
-#include "shell/app_context.hpp"
-#include "product/identity.hpp"
+#include "app/app_context.hpp"
+#include "app/startup.hpp"
 #include "bridge/invoke_key.hpp"
+#include "product/identity.hpp"
 #include "shell/app_shell.hpp"
 #include "shell/webview_host.hpp"
 
@@ -61,10 +62,10 @@ TEST(AppIdentity, BuiltInValues) {
 }
 
 TEST(AppContext, BadVersionStopsStartUpWithADescription) {
-  auto ctx = make_app_context("1.x.1");
+  auto ctx = make_app_context(kLinuxLocalOrigin, {}, "1.x.1");
   ASSERT_FALSE(ctx);
   EXPECT_THAT(ctx.error().message, ::testing::HasSubstr("1.x.1"));
-  auto good = make_app_context();
+  auto good = make_app_context(kLinuxLocalOrigin, {});
   ASSERT_TRUE(good) << good.error().message;
   EXPECT_TRUE(good->declared_windows.empty());
   EXPECT_EQ(good->icon_files,
@@ -116,6 +117,8 @@ class FakeShell final : public AppShell {
     return run_setup_step(builder.setup, app) ? 0 : 1;
   }
   std::shared_ptr<ExternalOpener> opener() override { return nullptr; }
+  LocalOrigin local_origin() const override { return kLinuxLocalOrigin; }
+  std::optional<RgbaImage> default_window_icon() const override { return std::nullopt; }
   Result<void> create_window(const MainWindowSpec&) override {
     ++created;
     if (create_error) return fail(*create_error);

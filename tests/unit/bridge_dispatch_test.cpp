@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bridge/page_bridge.hpp"
+#include "product/grants.hpp"
 #include "opener/opener_extension.hpp"
 #include "recording_fakes.hpp"
 #include "support/task_pool.hpp"
@@ -32,7 +33,7 @@ class BridgeTest : public ::testing::Test {
     throwing.name = "broken";
     throwing.commands.emplace("boom", [](const json&) -> CommandResult { throw std::runtime_error("kaput"); });
     extensions.push_back(std::move(throwing));
-    EXPECT_TRUE(start_extensions(extensions, nullptr, permissions.get()));
+    EXPECT_TRUE(start_extensions(extensions, nullptr, &permissions->extension_scopes()));
     bridge = std::make_unique<PageBridge>(
         kKey, permissions, shell_commands({"Sanvir", "1.0.1", "com.sanvir.desktop"}), std::move(extensions), pool,
         [this](std::string_view line) {

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bridge/permissions.hpp"
+#include "product/grants.hpp"
 #include "opener/opener_extension.hpp"
 #include "opener/page_commands.hpp"
 #include "opener/url_scope.hpp"
@@ -195,7 +196,7 @@ TEST(OpenerExtension, StartHookReadsTheScopeAndItsOneSetting) {
   const json configs[] = {json(nullptr), json::object(), json{{"require_literal_leading_dot", true}},
                           json{{"require_literal_leading_dot", false}}};
   for (const json& config : configs) {
-    EXPECT_TRUE(ext.start(ExtensionStart{config, &set})) << config.dump();
+    EXPECT_TRUE(ext.start(ExtensionStart{config, set.extension_scope("opener")})) << config.dump();
   }
   EXPECT_TRUE(ext.commands.at("open_url")({{"url", "https://x"}}));
   EXPECT_EQ(opener->opened(), (std::vector<OpenCall>{{"https://x", std::nullopt}}));
@@ -204,16 +205,17 @@ TEST(OpenerExtension, StartHookReadsTheScopeAndItsOneSetting) {
                               json{{"require_literal_leading_dot", 1}},
                               json{{"require_literal_leading_dot", nullptr}}, json(true), json::array()};
   for (const json& config : bad_configs) {
-    EXPECT_FALSE(ext.start(ExtensionStart{config, &set})) << config.dump();
+    EXPECT_FALSE(ext.start(ExtensionStart{config, set.extension_scope("opener")})) << config.dump();
   }
 }
 
 TEST(OpenerExtension, ABadSettingStopsTheBuild) {
   const PagePermissionSet set = shipped_permission_set(kLinuxLocalOrigin);
-  const std::vector<Extension> extensions{make_opener_extension(std::make_shared<RecordingOpener>())};
-  EXPECT_TRUE(start_extensions(extensions, nullptr, &set));
-  EXPECT_TRUE(start_extensions(extensions, json{{"other", 1}}, &set));
-  const auto failed = start_extensions(extensions, json{{"opener", {{"require_literal_leading_dot", "1"}}}}, &set);
+  const std::vector<Extension> extensions{make_opener_extension(std::make_shared<RecordingOpener>(), kLinuxLocalOrigin)};
+  EXPECT_TRUE(start_extensions(extensions, nullptr, &set.extension_scopes()));
+  EXPECT_TRUE(start_extensions(extensions, json{{"other", 1}}, &set.extension_scopes()));
+  const auto failed =
+      start_extensions(extensions, json{{"opener", {{"require_literal_leading_dot", "1"}}}}, &set.extension_scopes());
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().message.starts_with("extension opener: ")) << failed.error().message;
 }
@@ -224,8 +226,8 @@ TEST(OpenerExtension, AScopeEntryOfTheWrongFormStopsTheBuild) {
   std::map<std::string, ExtensionScope, std::less<>> scopes;
   scopes.emplace("opener", lists);
   const PagePermissionSet set({"main"}, "sanvr", "localhost", {}, std::move(scopes));
-  const Extension ext = make_opener_extension(std::make_shared<RecordingOpener>());
-  EXPECT_FALSE(ext.start(ExtensionStart{nullptr, &set}));
+  const Extension ext = make_opener_extension(std::make_shared<RecordingOpener>(), kLinuxLocalOrigin);
+  EXPECT_FALSE(ext.start(ExtensionStart{nullptr, set.extension_scope("opener")}));
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "opener/link_interceptor.hpp"
-#include "product/navigation_settings.hpp"
+#include "shell/local_origin.hpp"
 
 namespace sanvir {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "bridge/permissions.hpp"
+#include "product/grants.hpp"
 
 namespace sanvir {
 namespace {

@@ -15,6 +15,7 @@
 #include "host/gtk/gtk_print.hpp"
 #include "window/engine_environment.hpp"
 #include "product/navigation_settings.hpp"
+#include "shell/local_origin.hpp"
 
 #ifndef SANVIR_WEBEXT_INSTALL_DIR
 #define SANVIR_WEBEXT_INSTALL_DIR "/usr/lib/sanvir-desktop/webext"

@@ -1,5 +1,5 @@
 // Process entry on Linux: the start-up sequence on the GTK shell.
-#include "shell/app_shell.hpp"
+#include "app/startup.hpp"
 #include "host/gtk/gtk_shell.hpp"
 
 int main() {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "bridge/page_bridge.hpp"
+#include "bridge/shell_bridge.hpp"
+#include "shell/default_icon.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
 #include "host/gtk/gtk_single_instance.hpp"
@@ -27,6 +28,7 @@ gboolean on_session_end(gpointer) {
 }  // namespace
 
 GtkShell::GtkShell() : opener_(std::make_shared<GtkOpener>()) {}
+std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_default_icon(); }
 GtkShell::~GtkShell() {
   windows_.clear();
   instance_.reset();

@@ -22,6 +22,8 @@ class GtkShell final : public AppShell {
   Result<void> build(AppBuilder builder, std::shared_ptr<const AppContext> context) override;
   int run() override;
   std::shared_ptr<ExternalOpener> opener() override { return opener_; }
+  LocalOrigin local_origin() const override { return kLinuxLocalOrigin; }
+  std::optional<RgbaImage> default_window_icon() const override;
 
   Result<void> create_window(const MainWindowSpec& spec) override;
   HostWindow* find_window(std::string_view label) override;

@@ -2,7 +2,7 @@
 // program: no console, no command line of its own.
 #include <windows.h>
 
-#include "shell/app_shell.hpp"
+#include "app/startup.hpp"
 #include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_single_instance.hpp"

@@ -8,12 +8,14 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "bridge/page_bridge.hpp"
+#include "bridge/shell_bridge.hpp"
 #include "host/win32/win32_missing_runtime_dialog.hpp"
 #include "host/win32/win32_opener.hpp"
+#include "shell/default_icon.hpp"
 #include "support/text_win32.hpp"
 #include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_window.hpp"
+#include "product/main_window.hpp"
 #include "support/task_pool.hpp"
 
 namespace sanvir {
@@ -163,8 +165,8 @@ Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppCont
   wc.hIcon = icon_;
   wc.hIconSm = icon_;
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // #0f353a, the colour shown before the first page paints.
-  wc.hbrBackground = CreateSolidBrush(RGB(15, 53, 58));
+  // The colour shown before the first page paints.
+  wc.hbrBackground = CreateSolidBrush(RGB(kBackground.r, kBackground.g, kBackground.b));
   wc.lpszClassName = kWindowClass;
   if (RegisterClassExW(&wc) == 0) return fail("failed to register the window class: " + os_error_text(GetLastError()));
   WNDCLASSEXW tasks{};

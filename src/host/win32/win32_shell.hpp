@@ -12,6 +12,7 @@
 
 #include "shell/app_context.hpp"
 #include "shell/app_shell.hpp"
+#include "shell/default_icon.hpp"
 
 namespace sanvir {
 class PageBridge;
@@ -33,6 +34,8 @@ class Win32Shell final : public AppShell {
   Result<void> build(AppBuilder builder, std::shared_ptr<const AppContext> context) override;
   int run() override;
   std::shared_ptr<ExternalOpener> opener() override { return opener_; }
+  LocalOrigin local_origin() const override { return kWindowsLocalOrigin; }
+  std::optional<RgbaImage> default_window_icon() const override { return load_default_icon(); }
 
   Result<void> create_window(const MainWindowSpec& spec) override;
   HostWindow* find_window(std::string_view label) override;
