@@ -13,7 +13,6 @@
 #include "host/gtk/gtk_opener.hpp"
 #include "host/gtk/gtk_single_instance.hpp"
 #include "host/gtk/gtk_x11.hpp"
-#include "shell/main_window_spec.hpp"
 
 namespace sanvir {
 namespace {
@@ -27,16 +26,17 @@ gboolean on_session_end(gpointer) {
 
 }  // namespace
 
-GtkShell::GtkShell() : opener_(std::make_shared<GtkOpener>()) {}
-std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_default_icon(); }
+GtkShell::GtkShell() : HostShell(std::make_shared<GtkOpener>()) {}
+// The windows go before the bridge their pages call into.
 GtkShell::~GtkShell() {
-  windows_.clear();
+  close_all_windows();
   instance_.reset();
 }
 
+std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_default_icon(); }
+
 Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
-  builder_ = std::move(builder);
-  context_ = std::move(context);
+  keep(std::move(builder), std::move(context));
   g_set_prgname("sanvir");
   g_set_application_name("Sanvir");
   gdk_set_program_class("Sanvir");
@@ -45,8 +45,8 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   if (handed_over_) return {};
   if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
   end_with_the_x_session();
-  if (context_->default_window_icon) {
-    const auto& icon = *context_->default_window_icon;
+  if (this->context().default_window_icon) {
+    const auto& icon = *this->context().default_window_icon;
     GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
                                                   static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
@@ -54,7 +54,7 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
     g_object_unref(pixbuf);
     g_bytes_unref(bytes);
   }
-  auto bridge = build_page_bridge(builder_, *context_);
+  auto bridge = build_page_bridge(this->builder(), this->context());
   if (!bridge) return std::unexpected(bridge.error());
   bridge_ = std::move(*bridge);
   g_unix_signal_add(SIGTERM, on_session_end, nullptr);
@@ -68,49 +68,42 @@ Result<void> GtkShell::become_single_instance() {
   const char* startup = g_getenv("DESKTOP_STARTUP_ID");
   GtkSingleInstance::Role role{};
   std::string error;
-  instance_ = GtkSingleInstance::claim(context_->identity.identifier, startup ? startup : "", role, error);
+  instance_ = GtkSingleInstance::claim(context().identity.identifier, startup ? startup : "", role, error);
   if (!instance_ && !error.empty()) return fail(error);
   handed_over_ = role == GtkSingleInstance::Role::handed_over;
   if (instance_ && role == GtkSingleInstance::Role::first)
     instance_->on_activate([this](const std::string& startup_id) {
-      for (auto& [label, window] : windows_)
-        if (window->widget()) present_for_startup(GTK_WINDOW(window->widget()), startup_id);
+      for_each_window([&](HostWindow& host_window) {
+        auto* window = dynamic_cast<GtkMainWindow*>(&host_window);
+        if (window && window->widget()) present_for_startup(GTK_WINDOW(window->widget()), startup_id);
+      });
     });
   return {};
 }
 
 int GtkShell::run() {
   if (handed_over_) return 0;
-  running_ = true;
+  set_running(true);
   g_idle_add_full(
       G_PRIORITY_HIGH_IDLE,
       [](gpointer data) -> gboolean {
         auto* self = static_cast<GtkShell*>(data);
-        App app{*self, self->opener_, self->context_};
-        if (!run_setup_step(self->builder_.setup, app)) {
+        if (!self->run_setup()) {
           self->exit_status_ = 1;
-          self->windows_.clear();
           gtk_main_quit();
         }
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
   gtk_main();
-  running_ = false;
+  set_running(false);
   return exit_status_;
 }
 
-Result<void> GtkShell::create_window(const MainWindowSpec& spec) {
-  if (windows_.contains(spec.label)) return fail("a window with label `" + spec.label + "` already exists");
+Result<std::unique_ptr<HostWindow>> GtkShell::make_window(const MainWindowSpec& spec) {
   auto window = GtkMainWindow::create(*this, spec);
   if (!window) return std::unexpected(window.error());
-  windows_.emplace(spec.label, std::move(*window));
-  return {};
-}
-
-HostWindow* GtkShell::find_window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+  return std::unique_ptr<HostWindow>(std::move(*window));
 }
 
 Result<void> GtkShell::navigate(HostWindow& window, std::string_view url) {
@@ -137,19 +130,16 @@ Result<void> GtkShell::navigate(HostWindow& window, std::string_view url) {
   return {};
 }
 
-void GtkShell::window_destroyed(std::string_view label) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  // Destroyed by GTK already; free our side after this signal has returned.
-  auto* owned = it->second.release();
-  windows_.erase(it);
+// Destroyed by GTK already; our side is freed after the destroy signal has returned.
+void GtkShell::release_window(std::unique_ptr<HostWindow> window) {
   g_idle_add(
       [](gpointer p) -> gboolean {
-        delete static_cast<GtkMainWindow*>(p);
+        delete static_cast<HostWindow*>(p);
         return G_SOURCE_REMOVE;
       },
-      owned);
-  if (windows_.empty() && running_) gtk_main_quit();
+      window.release());
 }
+
+void GtkShell::end_loop() { gtk_main_quit(); }
 
 }  // namespace sanvir

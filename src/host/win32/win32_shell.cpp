@@ -140,22 +140,21 @@ Result<void> create_folder_with_parents(const std::wstring& path) {
 }
 
 Win32Shell::Win32Shell()
-    : opener_(std::make_shared<ShellOpener>()), hooks_opener_(std::make_shared<PostedOpener>(*this, opener_)) {}
+    : HostShell(std::make_shared<ShellOpener>()), hooks_opener_(std::make_shared<PostedOpener>(*this, opener())) {}
 
 Win32Shell::~Win32Shell() {
-  windows_.clear();
+  close_all_windows();
   if (tasks_ != nullptr) DestroyWindow(tasks_);
   if (icon_ != nullptr) DestroyIcon(icon_);
 }
 
 Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
-  builder_ = std::move(builder);
-  context_ = std::move(context);
+  keep(std::move(builder), std::move(context));
   ui_thread_ = GetCurrentThreadId();
   // The engine's callbacks arrive through this thread's message loop, in a
   // single-threaded apartment.
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return fail("failed to initialise COM");
-  if (context_->default_window_icon) icon_ = icon_from_rgba(*context_->default_window_icon);
+  if (this->context().default_window_icon) icon_ = icon_from_rgba(*this->context().default_window_icon);
 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
@@ -179,7 +178,7 @@ Result<void> Win32Shell::build(AppBuilder builder, std::shared_ptr<const AppCont
                            nullptr);
   if (tasks_ == nullptr) return fail("failed to create window");
 
-  auto bridge = build_page_bridge(builder_, *context_);
+  auto bridge = build_page_bridge(this->builder(), this->context());
   if (!bridge) return std::unexpected(bridge.error());
   bridge_ = std::move(*bridge);
   return {};
@@ -190,14 +189,17 @@ int Win32Shell::run() {
   (void)WebView2Loader::instance();
   runtime_probed_ = true;
   PostThreadMessageW(ui_thread_, kReadyMessage, 0, 0);
+  set_running(true);
   MSG msg;
   BOOL got;
   while ((got = GetMessageW(&msg, nullptr, 0, 0)) != 0) {
-    if (got == -1) return 1;
+    if (got == -1) {
+      set_running(false);
+      return 1;
+    }
     if (msg.hwnd == nullptr && msg.message == kReadyMessage) {
-      App app{*this, hooks_opener_, context_};
-      if (!run_setup_step(builder_.setup, app)) {
-        windows_.clear();
+      if (!run_setup()) {
+        set_running(false);
         return 1;
       }
       continue;
@@ -205,35 +207,26 @@ int Win32Shell::run() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  set_running(false);
   return static_cast<int>(msg.wParam);
 }
 
-Result<void> Win32Shell::create_window(const MainWindowSpec& spec) {
-  if (windows_.contains(spec.label)) return fail("a window with label `" + spec.label + "` already exists");
+Result<std::unique_ptr<HostWindow>> Win32Shell::make_window(const MainWindowSpec& spec) {
   if (!WebView2Loader::instance().available_version()) {
-    show_missing_runtime_dialog(*opener_);
+    show_missing_runtime_dialog(*opener());
     return fail("failed to create webview: " + system_message(ERROR_FILE_NOT_FOUND) +
                 " (no WebView2 Runtime was found)");
   }
-  const std::wstring folder = profile_folder(context_->identity.identifier);
+  const std::wstring folder = profile_folder(context().identity.identifier);
   if (!folder.empty()) {
     if (auto made = create_folder_with_parents(folder); !made) return std::unexpected(made.error());
   }
   auto window = Win32Window::create(*this, spec, folder);
   if (!window) return std::unexpected(window.error());
-  if ((*window)->closed()) {
-    // Closed by the user while the engine was starting: the application ends as
-    // it does whenever its last window closes.
-    PostQuitMessage(0);
-    return {};
-  }
-  windows_.emplace(spec.label, std::move(*window));
-  return {};
-}
-
-HostWindow* Win32Shell::find_window(std::string_view label) {
-  auto it = windows_.find(label);
-  return it == windows_.end() ? nullptr : it->second.get();
+  // Closed by the user while the engine was starting: nothing to keep, and the
+  // application ends as it does whenever its last window closes.
+  if ((*window)->closed()) return std::unique_ptr<HostWindow>();
+  return std::unique_ptr<HostWindow>(std::move(*window));
 }
 
 Result<void> Win32Shell::navigate(HostWindow& window, std::string_view url) {
@@ -257,13 +250,6 @@ void Win32Shell::post_task(std::function<void()> task) {
   if (tasks_ == nullptr || !PostMessageW(tasks_, kTaskMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
 }
 
-void Win32Shell::window_destroyed(std::string_view label) {
-  auto it = windows_.find(label);
-  if (it == windows_.end()) return;
-  std::unique_ptr<Win32Window> gone = std::move(it->second);
-  windows_.erase(it);
-  gone.reset();
-  if (windows_.empty()) PostQuitMessage(0);
-}
+void Win32Shell::end_loop() { PostQuitMessage(0); }
 
 }  // namespace sanvir

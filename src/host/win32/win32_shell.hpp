@@ -6,13 +6,12 @@
 #include <windows.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 
 #include "shell/app_context.hpp"
-#include "shell/app_shell.hpp"
 #include "shell/default_icon.hpp"
+#include "shell/host_shell.hpp"
 
 namespace sanvir {
 class PageBridge;
@@ -26,43 +25,35 @@ class Win32Window;
 // already; fails with the system's text for the error, as "… (os error N)".
 Result<void> create_folder_with_parents(const std::wstring& path);
 
-class Win32Shell final : public AppShell {
+class Win32Shell final : public HostShell {
  public:
   Win32Shell();
   ~Win32Shell() override;
 
   Result<void> build(AppBuilder builder, std::shared_ptr<const AppContext> context) override;
   int run() override;
-  std::shared_ptr<ExternalOpener> opener() override { return opener_; }
   LocalOrigin local_origin() const override { return kWindowsLocalOrigin; }
   std::optional<RgbaImage> default_window_icon() const override { return load_default_icon(); }
 
-  Result<void> create_window(const MainWindowSpec& spec) override;
-  HostWindow* find_window(std::string_view label) override;
   Result<void> navigate(HostWindow& window, std::string_view url) override;
-
-  // Called by a window from WM_DESTROY.
-  void window_destroyed(std::string_view label);
 
   // Runs `task` on the UI thread once the message being handled now is done: an
   // engine event handler must return before anything slow or modal runs.
   void post_task(std::function<void()> task);
 
-  const AppBuilder& builder() const { return builder_; }
-  const AppContext& context() const { return *context_; }
   PageBridge& bridge() { return *bridge_; }
   DWORD ui_thread() const { return ui_thread_; }
   HICON icon() const { return icon_; }
 
  private:
-  std::shared_ptr<ExternalOpener> opener_;
+  Result<std::unique_ptr<HostWindow>> make_window(const MainWindowSpec& spec) override;
+  void end_loop() override;
+  std::shared_ptr<ExternalOpener> hooks_opener() override { return hooks_opener_; }
+
   // The hooks' opener: hands off through opener_ after the engine's handler returns.
   std::shared_ptr<ExternalOpener> hooks_opener_;
   HWND tasks_ = nullptr;  // message-only window that runs posted tasks
-  AppBuilder builder_;
-  std::shared_ptr<const AppContext> context_;
   std::unique_ptr<PageBridge> bridge_;
-  std::map<std::string, std::unique_ptr<Win32Window>, std::less<>> windows_;
   DWORD ui_thread_ = GetCurrentThreadId();
   HICON icon_ = nullptr;
   bool runtime_probed_ = false;
