@@ -2,6 +2,7 @@
 // urltestdata.json, toascii.json and IdnaTestV2.json.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -151,8 +152,16 @@ std::optional<json> load(const std::string& name) {
   return json::parse(replace_lone_surrogates(ss.str()));
 }
 
-#define LOAD_OR_SKIP(var, name)                                                        \
-  auto var = load(name);                                                              \
+// In CI the conformance data must be there: a run that silently checked nothing
+// would pass. Elsewhere a missing copy skips, saying so.
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string_view(ci) == "true";
+}
+
+#define LOAD_OR_SKIP(var, name)                                                               \
+  auto var = load(name);                                                                     \
+  if (!var && in_ci()) FAIL() << "no " << name << " under " SANVIR_SHARED_DIR "/wpt, and CI=true"; \
   if (!var) GTEST_SKIP() << "no " << name << " under " SANVIR_SHARED_DIR "/wpt; skipped"
 
 // Collects every mismatch so one run shows all of them at once.
