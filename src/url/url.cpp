@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "support/ascii.hpp"
 #include "url/host.hpp"
 #include "url/percent.hpp"
 #include "url/scan.hpp"
@@ -44,20 +45,37 @@ int default_port(Scheme s) {
   }
 }
 
+// The states of the basic URL parser, each named after its section of the URL
+// Standard (https://url.spec.whatwg.org/#concept-basic-url-parser); the case that
+// runs a state below links that section.
 enum class State : std::uint8_t {
-  SchemeStart, NoScheme, SpecialRelativeOrAuthority, PathOrAuthority, Relative, RelativeSlash,
-  SpecialAuthoritySlashes, SpecialAuthorityIgnoreSlashes, Authority, Host, Port, File, FileSlash,
-  FileHost, PathStart, Path, OpaquePath, Query, Fragment, Done
+  SchemeStart,                    // with the scheme state, which it runs in the same step
+  NoScheme,
+  SpecialRelativeOrAuthority,
+  PathOrAuthority,
+  Relative,
+  RelativeSlash,
+  SpecialAuthoritySlashes,
+  SpecialAuthorityIgnoreSlashes,
+  Authority,
+  Host,                           // the host state and the hostname state
+  Port,
+  File,
+  FileSlash,
+  FileHost,
+  PathStart,
+  Path,
+  OpaquePath,
+  Query,
+  Fragment,
+  Done,                           // not the Standard's: the input is used up and the record complete
 };
 
-constexpr bool is_alpha(char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
-constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 constexpr ByteSet make_scheme_chars() {
   ByteSet s{};
   for (int c = 0; c < 256; ++c)
-    s[c] = is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) || c == '+' ||
+    s[c] = is_ascii_alpha(static_cast<char>(c)) || is_ascii_digit(static_cast<char>(c)) || c == '+' ||
            c == '-' || c == '.';
   return s;
 }
@@ -123,7 +141,7 @@ InputTraits scan_input(std::string_view in) {
 bool iequals(std::string_view a, std::string_view lower_b) {
   if (a.size() != lower_b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower_b[i]) return false;
+    if (ascii_lower(a[i]) != lower_b[i]) return false;
   return true;
 }
 
@@ -138,10 +156,10 @@ bool is_double_dot(std::string_view s) {
 }
 
 bool is_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
 }
 bool is_normalized_drive_letter(std::string_view s) {
-  return s.size() == 2 && is_alpha(s[0]) && s[1] == ':';
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
 }
 // [p, e) starts with a Windows drive letter followed by nothing or a delimiter.
 bool starts_with_drive_letter(const char* p, const char* e) {
@@ -340,7 +358,7 @@ bool UrlBuilder::try_fast(std::string_view input) {
     const char* le = he[-1] == '.' ? he - 1 : he;
     const char* ls = le;
     while (ls > hb && ls[-1] != '.') --ls;
-    if (ls < le && is_digit(*ls)) return false;
+    if (ls < le && is_ascii_digit(*ls)) return false;
   }
 
   const char* q = he;
@@ -349,7 +367,7 @@ bool UrlBuilder::try_fast(std::string_view input) {
   if (q < e && *q == ':') {
     const char* const digits = ++q;
     std::uint32_t v = 0;
-    while (q < e && is_digit(*q)) {
+    while (q < e && is_ascii_digit(*q)) {
       v = v * 10 + static_cast<std::uint32_t>(*q - '0');
       if (v > 65535) return false;
       ++q;
@@ -397,7 +415,7 @@ bool UrlBuilder::try_fast(std::string_view input) {
   for (std::size_t i = 0; i < n; ++i) out[i] = name[i];
   const std::size_t host_begin = n + 3, host_end = static_cast<std::size_t>(he - b);
   if (hs.upper)
-    for (std::size_t i = host_begin; i < host_end; ++i) out[i] = lower(out[i]);
+    for (std::size_t i = host_begin; i < host_end; ++i) out[i] = ascii_lower(out[i]);
 
   auto moved = [&](const char* at) {
     return static_cast<std::uint32_t>(static_cast<std::size_t>(at - b) - dropped + added);
@@ -452,15 +470,15 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
   while (state != State::Done) {
     const int c = p < e ? static_cast<unsigned char>(*p) : -1;
     switch (state) {
-      case State::SchemeStart: {
+      case State::SchemeStart: {  // https://url.spec.whatwg.org/#scheme-start-state
         state = State::NoScheme;
-        if (c == -1 || !is_alpha(static_cast<char>(c))) break;
+        if (c == -1 || !is_ascii_alpha(static_cast<char>(c))) break;
         const char* q = p + 1;
         while (q < e && kSchemeChars[static_cast<unsigned char>(*q)]) ++q;
         if (q == e || *q != ':') break;
         const std::size_t n = static_cast<std::size_t>(q - p);
         h.append(p, n);  // h is empty here
-        for (char* d = h.data(); d != h.data() + n; ++d) *d = lower(*d);
+        for (char* d = h.data(); d != h.data() + n; ++d) *d = ascii_lower(*d);
         r.scheme_end_ = at();
         kind = classify(h);
         h.push_back(':');
@@ -481,7 +499,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::NoScheme:
+      case State::NoScheme:  // https://url.spec.whatwg.org/#no-scheme-state
         if (!base || (base->opaque_path_ && c != '#')) return std::nullopt;
         set_scheme(base->scheme());
         if (base->opaque_path_) {
@@ -496,7 +514,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::SpecialRelativeOrAuthority:
+      case State::SpecialRelativeOrAuthority:  // https://url.spec.whatwg.org/#special-relative-or-authority-state
         if (c == '/' && e - p >= 2 && p[1] == '/') {
           p += 2;
           state = State::SpecialAuthorityIgnoreSlashes;
@@ -505,7 +523,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::PathOrAuthority:
+      case State::PathOrAuthority:  // https://url.spec.whatwg.org/#path-or-authority-state
         if (c == '/') {
           ++p;
           state = State::Authority;
@@ -514,7 +532,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::Relative:
+      case State::Relative:  // https://url.spec.whatwg.org/#relative-state
         if (c == '/' || (c == '\\' && special())) {
           ++p;
           state = State::RelativeSlash;
@@ -540,7 +558,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::RelativeSlash:
+      case State::RelativeSlash:  // https://url.spec.whatwg.org/#relative-slash-state
         if (special() && (c == '/' || c == '\\')) {
           ++p;
           state = State::SpecialAuthorityIgnoreSlashes;
@@ -553,17 +571,17 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::SpecialAuthoritySlashes:
+      case State::SpecialAuthoritySlashes:  // https://url.spec.whatwg.org/#special-authority-slashes-state
         if (c == '/' && e - p >= 2 && p[1] == '/') p += 2;
         state = State::SpecialAuthorityIgnoreSlashes;
         break;
 
-      case State::SpecialAuthorityIgnoreSlashes:
+      case State::SpecialAuthorityIgnoreSlashes:  // https://url.spec.whatwg.org/#special-authority-ignore-slashes-state
         while (p < e && (*p == '/' || *p == '\\')) ++p;
         state = State::Authority;
         break;
 
-      case State::Authority: {
+      case State::Authority: {  // https://url.spec.whatwg.org/#authority-state
         begin_authority();
         // One scan finds the credentials' end (the last "@") and, unless the
         // host is an IPv6 address, where the host ends and the port starts.
@@ -636,7 +654,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::Host: {
+      case State::Host: {  // https://url.spec.whatwg.org/#host-state
         const ByteSet& stops = kHostStops[special()];
         const char* q = p;
         for (;;) {
@@ -652,10 +670,10 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::Port: {
+      case State::Port: {  // https://url.spec.whatwg.org/#port-state
         const char* q = p;
         long value = 0;
-        while (q < e && is_digit(*q)) {
+        while (q < e && is_ascii_digit(*q)) {
           value = value * 10 + (*q - '0');
           if (value > 65535) return std::nullopt;
           ++q;
@@ -673,7 +691,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::File:
+      case State::File:  // https://url.spec.whatwg.org/#file-state
         if (h.empty()) set_scheme("file");
         begin_authority();
         if (c == '/' || c == '\\') {
@@ -706,7 +724,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::FileSlash:
+      case State::FileSlash:  // https://url.spec.whatwg.org/#file-slash-state
         if (c == '/' || c == '\\') {
           ++p;
           state = State::FileHost;
@@ -725,7 +743,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         state = State::Path;
         break;
 
-      case State::FileHost: {
+      case State::FileHost: {  // https://url.spec.whatwg.org/#file-host-state
         const char* q = p;
         while (q < e && *q != '/' && *q != '\\' && *q != '?' && *q != '#') ++q;
         const std::string_view text(p, static_cast<std::size_t>(q - p));
@@ -748,7 +766,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::PathStart:
+      case State::PathStart:  // https://url.spec.whatwg.org/#path-start-state
         begin_path();
         if (special()) {
           if (c == '/' || c == '\\') ++p;
@@ -769,7 +787,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         }
         break;
 
-      case State::Path: {
+      case State::Path: {  // https://url.spec.whatwg.org/#path-state
         begin_path();
         const ByteSet& stops = kPathStops[special()];
         for (;;) {
@@ -805,7 +823,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::OpaquePath: {
+      case State::OpaquePath: {  // https://url.spec.whatwg.org/#cannot-be-a-base-url-path-state
         begin_path();
         const char* q = p;
         while (q < e && *q != '?' && *q != '#') ++q;
@@ -822,7 +840,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::Query: {
+      case State::Query: {  // https://url.spec.whatwg.org/#query-state
         const ByteSet& stops = kQueryStops[special()];
         for (;;) {
           const char* run = p;
@@ -835,7 +853,7 @@ std::optional<Url> UrlBuilder::run(std::string_view input, const Url* base) {
         break;
       }
 
-      case State::Fragment:
+      case State::Fragment:  // https://url.spec.whatwg.org/#fragment-state
         append_encoded(h, p, e, kFragmentSet);
         p = e;
         state = State::Done;
