@@ -86,10 +86,11 @@ TEST(IncludeRules, EveryFolderOfSrcHasItsPlaceInTheLayers) {
     if (!entry.is_directory()) continue;
     const std::string name = entry.path().filename().string();
     if (name == "host") {
-      for (const auto& host : fs::directory_iterator(entry.path()))
-        if (host.is_directory())
-          EXPECT_TRUE(allowed_edges().contains("host/" + host.path().filename().string()))
-              << "src/host/" << host.path().filename().string() << " is in no layer of the table";
+      for (const auto& host : fs::directory_iterator(entry.path())) {
+        if (!host.is_directory()) continue;
+        EXPECT_TRUE(allowed_edges().contains("host/" + host.path().filename().string()))
+            << "src/host/" << host.path().filename().string() << " is in no layer of the table";
+      }
       continue;
     }
     EXPECT_TRUE(allowed_edges().contains(name)) << "src/" << name << " is in no layer of the table";

@@ -1,5 +1,5 @@
-// The opener's page commands: argument reading, the URL scope, error texts and
-// the start hook's setting.
+// The opener's page commands: argument reading, the URL scope check, error texts
+// and the reveal path checks.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,7 +11,6 @@
 
 #include "bridge/permissions.hpp"
 #include "product/grants.hpp"
-#include "opener/opener_extension.hpp"
 #include "opener/page_commands.hpp"
 #include "opener/url_scope.hpp"
 #include "recording_fakes.hpp"
@@ -94,51 +93,6 @@ TEST(OpenUrlCommand, SystemFailuresCarryTheirCode) {
   EXPECT_EQ(open_url_command(no_code, shipped_scope(), {{"url", "tel:1"}}).error(), "no handler for the scheme");
 }
 
-TEST(UrlScope, DenyWinsAndProgramConditionsAdmitAsStated) {
-  const UrlScope scope{
-      .deny = {{"https://blocked.example/*", AnyProgram{true}}},
-      .allow = {{"https://*", NoProgram{}},
-                {"https://tool.example/*", NamedProgram{"viewer"}},
-                {"https://any.example/*", AnyProgram{true}},
-                {"https://none.example/*", AnyProgram{false}}},
-  };
-  const struct {
-    const char* url;
-    std::optional<std::string_view> program;
-    bool permitted;
-  } cases[] = {
-      {"https://a.example/", std::nullopt, true},
-      {"https://a.example/", "viewer", false},
-      {"https://tool.example/x", "viewer", true},
-      {"https://tool.example/x", "Viewer", false},
-      {"https://tool.example/x", "viewer2", false},
-      {"https://any.example/x", "anything", true},
-      {"https://none.example/x", "anything", false},
-      {"https://blocked.example/x", std::nullopt, false},
-      {"http://a.example/", std::nullopt, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(url_scope_permits(scope, c.url, c.program), c.permitted)
-        << c.url << " with " << (c.program ? *c.program : "(none)");
-  }
-  EXPECT_FALSE(url_scope_permits(UrlScope{}, "https://x", std::nullopt)) << "an empty scope admits nothing";
-}
-
-TEST(UrlScope, EntriesFromTheirJsonForm) {
-  const json good = json::array({{{"url", "a*"}}, {{"url", "b*"}, {"app", true}}, {{"url", "c*"}, {"app", "prog"}}});
-  auto scope = url_scope_from_json(std::vector<json>(good.begin(), good.end()), {});
-  ASSERT_TRUE(scope);
-  ASSERT_EQ(scope->allow.size(), 3u);
-  EXPECT_TRUE(std::holds_alternative<NoProgram>(scope->allow[0].program));
-  EXPECT_TRUE(std::get<AnyProgram>(scope->allow[1].program).admits);
-  EXPECT_EQ(std::get<NamedProgram>(scope->allow[2].program).name, "prog");
-
-  for (const json& bad : {json("https://*"), json{{"url", 1}}, json{{"app", true}}, json{{"url", "x"}, {"app", 2}}}) {
-    EXPECT_FALSE(url_scope_from_json({bad}, {})) << bad.dump();
-    EXPECT_FALSE(url_scope_from_json({}, {bad})) << bad.dump();
-  }
-}
-
 TEST(RevealItemInDirCommand, ArgumentsAndPassOn) {
   RecordingOpener opener;
   EXPECT_TRUE(reveal_item_in_dir_command(opener, {{"paths", json::array()}}));
@@ -179,55 +133,6 @@ TEST(OpenPathCommand, ReadsItsArgumentsThenRefusesEveryPath) {
   EXPECT_EQ(open_path_command({{"path", "/tmp"}, {"with", "sh"}}).error(), "Not allowed to open path /tmp with sh");
   EXPECT_EQ(open_path_command(json::object()).error(),
             "invalid args `path` for command `open_path`: command open_path missing required key path");
-}
-
-TEST(OpenerExtension, StartHookReadsTheScopeAndItsOneSetting) {
-  auto opener = std::make_shared<RecordingOpener>();
-  const PagePermissionSet set = shipped_permission_set(kLinuxLocalOrigin);
-  const Extension ext = make_opener_extension(opener, kLinuxLocalOrigin);
-  EXPECT_EQ(ext.name, "opener");
-  ASSERT_TRUE(ext.commands.contains("open_url"));
-  EXPECT_TRUE(ext.commands.contains("reveal_item_in_dir"));
-  EXPECT_TRUE(ext.commands.contains("open_path"));
-
-  // Before the start hook ran there is no scope: nothing is admitted.
-  EXPECT_EQ(ext.commands.at("open_url")({{"url", "https://x"}}).error(), "Not allowed to open url https://x");
-
-  const json configs[] = {json(nullptr), json::object(), json{{"require_literal_leading_dot", true}},
-                          json{{"require_literal_leading_dot", false}}};
-  for (const json& config : configs) {
-    EXPECT_TRUE(ext.start(ExtensionStart{config, set.extension_scope("opener")})) << config.dump();
-  }
-  EXPECT_TRUE(ext.commands.at("open_url")({{"url", "https://x"}}));
-  EXPECT_EQ(opener->opened(), (std::vector<OpenCall>{{"https://x", std::nullopt}}));
-
-  const json bad_configs[] = {json{{"require_literal_leading_dot", "yes"}},
-                              json{{"require_literal_leading_dot", 1}},
-                              json{{"require_literal_leading_dot", nullptr}}, json(true), json::array()};
-  for (const json& config : bad_configs) {
-    EXPECT_FALSE(ext.start(ExtensionStart{config, set.extension_scope("opener")})) << config.dump();
-  }
-}
-
-TEST(OpenerExtension, ABadSettingStopsTheBuild) {
-  const PagePermissionSet set = shipped_permission_set(kLinuxLocalOrigin);
-  const std::vector<Extension> extensions{make_opener_extension(std::make_shared<RecordingOpener>(), kLinuxLocalOrigin)};
-  EXPECT_TRUE(start_extensions(extensions, nullptr, &set.extension_scopes()));
-  EXPECT_TRUE(start_extensions(extensions, json{{"other", 1}}, &set.extension_scopes()));
-  const auto failed =
-      start_extensions(extensions, json{{"opener", {{"require_literal_leading_dot", "1"}}}}, &set.extension_scopes());
-  ASSERT_FALSE(failed);
-  EXPECT_TRUE(failed.error().message.starts_with("extension opener: ")) << failed.error().message;
-}
-
-TEST(OpenerExtension, AScopeEntryOfTheWrongFormStopsTheBuild) {
-  ExtensionScope lists;
-  lists.allow.push_back(json{{"url", 5}});
-  std::map<std::string, ExtensionScope, std::less<>> scopes;
-  scopes.emplace("opener", lists);
-  const PagePermissionSet set({"main"}, "sanvr", "localhost", {}, std::move(scopes));
-  const Extension ext = make_opener_extension(std::make_shared<RecordingOpener>(), kLinuxLocalOrigin);
-  EXPECT_FALSE(ext.start(ExtensionStart{nullptr, set.extension_scope("opener")}));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // The Linux opener against the real GIO: a named program gets the target as one
 // argument with no shell in between, and a scheme nobody handles fails with a text.
-#ifndef _WIN32
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -86,4 +85,3 @@ TEST(GtkOpener, RevealSystemFailureReadsAsTheSystemTextWithItsCodeOnce) {
 
 }  // namespace
 }  // namespace sanvir
-#endif
