@@ -4,6 +4,7 @@
 // its own (AppShell::local_origin); portable code never picks one itself.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace sanvir {
@@ -19,5 +20,10 @@ inline constexpr std::string_view kLocalScheme = "sanvr";
 
 inline constexpr LocalOrigin kLinuxLocalOrigin{kLocalScheme, "localhost"};
 inline constexpr LocalOrigin kWindowsLocalOrigin{"http", "sanvr.localhost"};
+
+// "sanvr://localhost": the origin as text, the prefix of every URL it serves.
+inline std::string origin_text(LocalOrigin origin) {
+  return std::string(origin.scheme) + "://" + std::string(origin.host);
+}
 
 }  // namespace sanvir

@@ -82,7 +82,8 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 void answer_local(WebKitURISchemeRequest* request, gpointer data) {
   const auto* assets = static_cast<const AssetStore*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
-  AssetResponse answer = resolve(*assets, kLinuxLocalOriginText, uri ? uri : "");
+  static const std::string origin = origin_text(kLinuxLocalOrigin);
+  AssetResponse answer = resolve(*assets, origin, uri ? uri : "");
   GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response =
@@ -168,12 +169,12 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
   webkit_web_context_set_spell_checking_languages(web, spelling_c.data());
 
   if (context.assets)
-    webkit_web_context_register_uri_scheme(web, std::string(kLocalScheme).c_str(), answer_local,
+    webkit_web_context_register_uri_scheme(web, std::string(kLinuxLocalOrigin.scheme).c_str(), answer_local,
                                            const_cast<AssetStore*>(context.assets), nullptr);
   webkit_web_context_register_uri_scheme(web, kRefusedScheme, answer_refused, nullptr, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web);
-  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kLocalScheme).c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kLocalScheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, std::string(kLinuxLocalOrigin.scheme).c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, std::string(kLinuxLocalOrigin.scheme).c_str());
 
   g_signal_connect(web, "download-started", G_CALLBACK(on_download_started), nullptr);
   return web;

@@ -15,8 +15,6 @@
 
 namespace sanvir {
 
-inline constexpr const char* kLinuxLocalOriginText = "sanvr://localhost";
-
 // The user's language as a language tag ("ar-SA"; "en-US" when the locale names none).
 std::string user_language();
 
