@@ -43,7 +43,7 @@ const std::map<std::string, std::set<std::string>>& allowed_edges() {
 // The one file of each host where the platform's process entry hands its shell to
 // the start-up sequence.
 const std::set<std::string>& entry_points() {
-  static const std::set<std::string> files{"host/gtk/gtk_main.cpp", "host/win32/main_win32.cpp"};
+  static const std::set<std::string> files{"host/gtk/gtk_main.cpp", "host/win32/win32_main.cpp"};
   return files;
 }
 

@@ -24,7 +24,9 @@ class ScriptedShell final : public HostShell {
   std::vector<std::string> released;
   int loop_ends = 0;
 
-  ScriptedShell() : HostShell(nullptr) {}
+  std::shared_ptr<ExternalOpener> deferring = std::make_shared<testing::RecordingOpener>();
+
+  ScriptedShell() : HostShell(std::make_shared<testing::RecordingOpener>()) {}
   Result<void> build(AppBuilder builder, std::shared_ptr<const AppContext> context) override {
     keep(std::move(builder), std::move(context));
     return {};
@@ -51,6 +53,7 @@ class ScriptedShell final : public HostShell {
     released.emplace_back(window->label());
   }
   void end_loop() override { ++loop_ends; }
+  std::shared_ptr<ExternalOpener> hooks_opener() override { return deferring; }
 };
 
 MainWindowSpec spec_labelled(std::string label) {
@@ -126,10 +129,16 @@ TEST(HostShell, AFailedSetUpStepClosesTheWindowsAndSaysWhy) {
   EXPECT_EQ(shell.find_window("main"), nullptr);
 
   AppBuilder working;
-  working.setup = [](App& app) { return app.host.create_window(spec_labelled("main")); };
+  std::shared_ptr<ExternalOpener> handed;
+  working.setup = [&handed](App& app) {
+    handed = app.opener;
+    return app.host.create_window(spec_labelled("main"));
+  };
   ASSERT_TRUE(shell.build(std::move(working), std::make_shared<const AppContext>()));
   EXPECT_TRUE(shell.run_setup());
   EXPECT_NE(shell.find_window("main"), nullptr);
+  EXPECT_EQ(handed, shell.deferring) << "the hooks get the host's hooks opener, not the page commands' one";
+  EXPECT_NE(shell.opener(), shell.deferring);
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "bridge/page_bridge.hpp"
 #include "bridge/bridge_wire.hpp"
 #include "bridge/line_limiter.hpp"
+#include "bridge/page_bridge.hpp"
+#include "product/grants.hpp"
 
 namespace sanvir {
 namespace {
