@@ -1,10 +1,11 @@
-// The engine environment's portable pieces: the language tag handed to the engine
-// and the names downloads are saved under.
+// The engine environment's portable pieces: the language tag handed to the engine,
+// the spell checker's languages and the names downloads are saved under.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "window/engine_environment.hpp"
 
@@ -67,6 +68,15 @@ TEST(EngineEnvironment, DownloadNamesStayInTheFolderAndNeverOverwrite) {
   EXPECT_EQ(first_free_name(std::string(255, 'b'), all_taken_once), std::string(251, 'b') + " (1)");
   EXPECT_EQ(kBrowserArguments,
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
+}
+
+TEST(SpellChecking, LanguagesOfTheLocaleNamesInOrder) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(spell_checking_languages({"ar_SA.UTF-8", "ar_SA", "ar.UTF-8", "ar", "C"}), (V{"ar_SA", "ar"}));
+  EXPECT_EQ(spell_checking_languages({"en_GB:fr", "fr_FR", "C"}), (V{"fr_FR"}));
+  EXPECT_EQ(spell_checking_languages({"de_DE@euro", "de", "en_US.UTF-8"}), (V{"de_DE", "de", "en_US"}));
+  EXPECT_EQ(spell_checking_languages({"C.UTF-8", "C", "POSIX"}), (V{"en_US"}));
+  EXPECT_EQ(spell_checking_languages({}), (V{"en_US"}));
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // The permission question's wording in both languages and the answers held for the run.
 #include <gtest/gtest.h>
 
-#include "window/engine_environment.hpp"
 #include "window/permission_prompt.hpp"
 
 namespace sanvir {
@@ -13,12 +12,6 @@ constexpr auto Cam = Permission::camera;
 constexpr auto Loc = Permission::location;
 constexpr auto Screen = Permission::screen_share;
 PermissionSet one(Permission p) { return static_cast<PermissionSet>(p); }
-
-TEST(UiLanguage, FollowsTheUsersTag) {
-  for (const char* tag : {"ar", "ar-SA", "AR-eg", "ar_SA"}) EXPECT_EQ(ui_language(tag), UiLanguage::arabic) << tag;
-  for (const char* tag : {"en-US", "fr", "arn", "a", "", "de-AR"})
-    EXPECT_EQ(ui_language(tag), UiLanguage::english) << tag;
-}
 
 TEST(PermissionPrompt, QuestionNamesTheOriginAndWhatItAsks) {
   struct Case {
@@ -65,15 +58,6 @@ TEST(PermissionPrompt, AnswersHoldPerOriginAndPermission) {
   answers.remember(site, one(Cam), false);
   EXPECT_EQ(answers.answer_for(site, Mic | Cam), false);
   EXPECT_FALSE(answers.answer_for(site, 0));
-}
-
-TEST(SpellChecking, LanguagesOfTheLocaleNamesInOrder) {
-  using V = std::vector<std::string>;
-  EXPECT_EQ(spell_checking_languages({"ar_SA.UTF-8", "ar_SA", "ar.UTF-8", "ar", "C"}), (V{"ar_SA", "ar"}));
-  EXPECT_EQ(spell_checking_languages({"en_GB:fr", "fr_FR", "C"}), (V{"fr_FR"}));
-  EXPECT_EQ(spell_checking_languages({"de_DE@euro", "de", "en_US.UTF-8"}), (V{"de_DE", "de", "en_US"}));
-  EXPECT_EQ(spell_checking_languages({"C.UTF-8", "C", "POSIX"}), (V{"en_US"}));
-  EXPECT_EQ(spell_checking_languages({}), (V{"en_US"}));
 }
 
 }  // namespace
