@@ -24,8 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/page_bridge.hpp"
-#include "app/permissions.hpp"
+#include "bridge/page_bridge.hpp"
+#include "bridge/permissions.hpp"
+#include "product/grants.hpp"
 #include "bridge/bridge_wire.hpp"
 #include "fuzz_support.hpp"
 #include "opener/opener_extension.hpp"
@@ -57,7 +58,7 @@ struct Bridge {
     auto permissions =
         std::make_shared<const sanvir::PagePermissionSet>(sanvir::shipped_permission_set(sanvir::kLinuxLocalOrigin));
     std::vector<sanvir::Extension> extensions{sanvir::make_opener_extension(opener, sanvir::kLinuxLocalOrigin)};
-    if (!sanvir::start_extensions(extensions, nullptr, permissions.get())) std::abort();
+    if (!sanvir::start_extensions(extensions, nullptr, &permissions->extension_scopes())) std::abort();
     bridge = std::make_unique<sanvir::PageBridge>(
         std::string(kKey), permissions, sanvir::shell_commands({"Sanvir", "1.0.1", "com.sanvir.desktop"}),
         std::move(extensions), nullptr, [](std::string_view) {});

@@ -9,7 +9,7 @@
 #include <span>
 #include <string_view>
 
-#include "app/invoke_key.hpp"
+#include "bridge/invoke_key.hpp"
 #include "fuzz_support.hpp"
 
 namespace {
