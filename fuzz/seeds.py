@@ -48,14 +48,14 @@ def rows(text):
 
 def url_seeds(tests):
     out = []
-    for row in rows((tests / 'url_hosts_test.cpp').read_text(encoding='utf-8')):
+    for row in rows((tests / 'url' / 'host_test.cpp').read_text(encoding='utf-8')):
         out += [row[0], row[0] + b'\0https://www.sanvir.com/a/b?c#d']
     return out
 
 
 def resolve_seeds(tests):
     out = []
-    for lit in literals((tests / 'assets_resolve_test.cpp').read_text(encoding='utf-8')):
+    for lit in literals((tests / 'assets' / 'resolve_test.cpp').read_text(encoding='utf-8')):
         if lit.startswith((b'sanvr:', b'http')):
             out.append(lit)
         elif len(lit) < 200:
@@ -65,25 +65,28 @@ def resolve_seeds(tests):
 
 
 def glob_seeds(tests):
-    text = (tests / 'glob_match_test.cpp').read_text(encoding='utf-8')
+    text = (tests / 'opener' / 'glob_test.cpp').read_text(encoding='utf-8')
     out = [r[0] + b'\0' + r[1] for r in rows(text) if len(r) >= 2]
     out += [b'*a*a*a*a*a*a*a*a*a*a*b\0' + b'a' * 200, b'[!]]?*[a-\xc3\xa9]\0]x\xc3\xa9']
     return out
 
 
 def z85_seeds(tests):
-    text = (tests / 'app_identity_test.cpp').read_text(encoding='utf-8')
+    text = ''.join((tests / name).read_text(encoding='utf-8')
+                   for name in ('bridge/invoke_key_test.cpp', 'support/semantic_version_test.cpp',
+                                'product/identity_test.cpp', 'app/app_context_test.cpp', 'app/startup_test.cpp'))
     return [l for l in literals(text) if 0 < len(l) <= 40] + [bytes(range(16))]
 
 
 def download_seeds(tests):
-    text = (tests / 'window_placement_test.cpp').read_text(encoding='utf-8')
+    text = (tests / 'window' / 'engine_environment_test.cpp').read_text(encoding='utf-8')
     start = text.find('DownloadNames')
     return [l + b'\0\x03' for l in literals(text[start:])] + [b'a' * 300 + b'.pdf\0\x02']
 
 
 def command_seeds(tests):
-    text = (tests / 'opener_commands_test.cpp').read_text(encoding='utf-8')
+    text = ''.join((tests / 'opener' / name).read_text(encoding='utf-8')
+                   for name in ('page_commands_test.cpp', 'url_scope_test.cpp', 'opener_extension_test.cpp'))
     urls = {l for l in literals(text) if b':' in l and len(l) < 120} | {b'https://other.example/x'}
     scope_allow = json.dumps([{"url": "https://*"}, {"url": "mailto:*", "app": True},
                               {"url": "tel:[0-9]*", "app": "dialer"}]).encode()
@@ -103,7 +106,7 @@ def command_seeds(tests):
 
 
 def bridge_seeds(tests):
-    text = (tests / 'permissions_decision_test.cpp').read_text(encoding='utf-8')
+    text = (tests / 'bridge' / 'permissions_test.cpp').read_text(encoding='utf-8')
     lits = literals(text)
     commands = sorted({l for l in lits if re.fullmatch(rb'[a-z_]*\.[a-z_]*', l)} | {b'bridge.fetch_payload'})
     pages = sorted({l for l in lits if b'://' in l})
