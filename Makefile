@@ -89,6 +89,7 @@ fuzz-long:
 	fuzz/run long 10000000 6
 
 bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target sanvir_mem_variants
 	bench/run
 
 package:
