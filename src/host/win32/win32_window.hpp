@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/local_origin.hpp"
 #include "bridge/page_bridge.hpp"
 #include "shell/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
@@ -45,7 +46,7 @@ struct PostedAnswer {
 };
 
 // WebView2 exposes the local content as plain http on a loopback name.
-inline constexpr std::string_view kLocalOrigin = "http://sanvr.localhost";
+inline const std::string kLocalOrigin = origin_text(kWindowsLocalOrigin);
 
 // "<system text> (0x8007xxxx)", or the bare code when the system has no text.
 std::string hresult_text(HRESULT hr);
