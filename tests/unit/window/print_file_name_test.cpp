@@ -27,7 +27,7 @@ TEST(PrintFileName, TitleMadeSafe) {
       {long_arabic, std::string(120, 'x') + ".pdf"},
       // Cut on a character boundary: 60 whole letters, never half of one.
       {arabic_run, arabic_run.substr(0, 120) + ".pdf"},
-      {"x" + arabic_run, "x" + arabic_run.substr(0, 118) + ".pdf"},
+      {std::string("x").append(arabic_run), std::string("x").append(arabic_run, 0, 118).append(".pdf")},
   };
   for (const auto& c : cases) EXPECT_EQ(print_file_name(c.title), c.name) << c.title;
 }
