@@ -18,12 +18,10 @@ namespace sanvir {
 bool is_handoff_scheme(std::string_view scheme) noexcept;
 
 // Hands the URL's serialisation, with no program, to the default handler when its
-// scheme passes is_handoff_scheme; otherwise does nothing. The outcome of the
-// launch is dropped: callers are navigation decisions that report nothing.
-void hand_off_to_system(ExternalOpener& opener, const url::Url& target);
-
-// The same, when `gate` (if any) admits a hand-off with this cause; launched
-// without waiting for it (ExternalOpener::open_url_detached).
+// scheme passes is_handoff_scheme and `gate` (if any) admits a hand-off with this
+// cause; otherwise does nothing. Launched without waiting for it
+// (ExternalOpener::open_url_detached), its outcome dropped: callers are
+// navigation decisions that report nothing.
 void hand_off_to_system(ExternalOpener& opener, const url::Url& target, HandoffGate* gate, const HandoffCause& cause);
 
 }  // namespace sanvir
