@@ -179,6 +179,70 @@ class PermissionPromptTest(E2ETestCase):
         self.assertEqual(answer["outcome"], "denied")
         self.assertIsNone(self.buttons(win))
 
+    def start_with_frame(self, frame_prelude=""):
+        """The page with a frame of another origin that it lets ask for location
+        and the microphone; shift+l and shift+m make the frame ask."""
+        frame_script = (frame_prelude + ASKING +
+                        "addEventListener('message', function (e) { if (asks[e.data]) asks[e.data](); });")
+        self.platform.serve("/frame", page("", frame_script), host="other.example")
+        self.platform.serve("/", page(
+            "<iframe allow='geolocation; microphone' src='https://other.example/frame'></iframe>",
+            ASKING + """addEventListener('keydown', function (e) {
+                          if (e.key === 'L' || e.key === 'M')
+                            document.querySelector('iframe').contentWindow.postMessage(e.key.toLowerCase(), '*');
+                        });"""), host="sanvir.com")
+        app = self.launch()
+        self.sound_server(app)
+        win = app.wait_window()
+        framed = self.platform.wait_beacon({"event": "ready", "_host": "other.example"}, timeout=30)["me"]
+        top = self.platform.wait_beacon({"event": "ready", "_host": "sanvir.com"}, timeout=30)["me"]
+        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+        return win, framed, top
+
+    def test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin(self):
+        # The frame's question and answer are its own: after the user allows the
+        # frame, the page itself is still asked, and blocking the page leaves
+        # the frame allowed.
+        self.check_frame_asks_as_itself(*self.start_with_frame(), [
+            # frame's key, page's key, kind, what each then sees
+            ("shift+l", "l", "location", "granted-no-position", "denied"),
+            ("shift+m", "m", "microphone", "granted", "NotAllowedError")])
+
+    def test_a_frame_that_tampers_with_its_builtins_is_still_asked_for_as_itself(self):
+        # Replaced built-ins that a wrapper might use to call on, or to hand the
+        # engine's own function out: none of them lets the frame's request pass
+        # as the page's.
+        prelude = """
+          var seen = [];
+          Function.prototype.apply = function () { seen.push(this); };
+          Function.prototype.call = function () { seen.push(this); };
+          Promise.prototype.then = function () { seen.push(this); return this; };
+          Object.defineProperty = function () { seen.push(arguments[0]); };
+          Object.defineProperty(Array.prototype, '1', {set: function (v) { seen.push(v); }});
+          delete Geolocation.prototype.getCurrentPosition.length;
+        """
+        self.check_frame_asks_as_itself(*self.start_with_frame(prelude), [
+            ("shift+l", "l", "location", "granted-no-position", "denied")])
+
+    def check_frame_asks_as_itself(self, win, framed, top, cases):
+        for frame_key, top_key, kind, allowed, blocked in cases:
+            with self.subTest(kind=kind):
+                self.key(frame_key)
+                allow, _, shot = self.wait_question(win)
+                shot.save_png(os.path.join(self.rundir, f"question-frame-{kind}.png"), self.x)
+                self.click(allow)
+                self.assertEqual(self.wait_answer(framed, kind), allowed)
+                wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+                self.key(top_key)
+                _, block, shot = self.wait_question(win)
+                shot.save_png(os.path.join(self.rundir, f"question-page-{kind}.png"), self.x)
+                self.click(block)
+                self.assertEqual(self.wait_answer(top, kind), blocked)
+                wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+                self.key(frame_key)
+                self.assertEqual(self.wait_answer(framed, kind, 2), allowed)
+                self.assertIsNone(self.buttons(win), f"the frame was asked twice for {kind}")
+
     def test_clipboard_reads_are_refused_without_a_question(self):
         app, win, me = self.start()
         self.key("p")
@@ -245,4 +309,6 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
     test_clipboard_reads_are_refused_without_a_question = None
     test_a_third_party_frame_is_not_asked_for = None
+    test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None
+    test_a_frame_that_tampers_with_its_builtins_is_still_asked_for_as_itself = None
     test_notification_goes_to_the_service_and_its_click_raises_the_window = None

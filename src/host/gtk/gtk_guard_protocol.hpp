@@ -1,4 +1,5 @@
-// What the UI process and the web-process navigation guard agree on.
+// What the UI process and the web-process extension (the navigation guard and the
+// reports of permission calls) agree on.
 #pragma once
 
 namespace sanvir {
@@ -12,5 +13,14 @@ inline constexpr const char* kRefusedScheme = "sanvr-refused";
 inline constexpr const char* kRefusedMessage = "sanvir-refused-navigation";
 inline constexpr const char* kRefusedTarget = "sanvr-refused:navigation";
 inline constexpr const char* kRefusedMessageType = "(ss)";
+
+// Every document of the main web view reports the calls it makes that may ask
+// the user for a permission: begun with a token, the kind of call (a name of
+// AskKind) and the document's origin; ended with the token once the call has
+// settled or the document is gone.
+inline constexpr const char* kPermissionCallBegan = "sanvir-permission-call-began";
+inline constexpr const char* kPermissionCallBeganType = "(tss)";
+inline constexpr const char* kPermissionCallEnded = "sanvir-permission-call-ended";
+inline constexpr const char* kPermissionCallEndedType = "(t)";
 
 }  // namespace sanvir

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "host/gtk/gtk_guard_protocol.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -37,6 +38,16 @@ PermissionSet asked_by(WebKitPermissionRequest* request) {
     return set;
   }
   return 0;
+}
+
+// The kind of call that leads to a request.
+AskKind call_kind(WebKitPermissionRequest* request) {
+  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return AskKind::notifications;
+  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return AskKind::location;
+  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
+      webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)))
+    return AskKind::display;
+  return AskKind::media;
 }
 
 void answer(WebKitPermissionRequest* request, bool allow) {
@@ -82,6 +93,7 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
   g_signal_connect(view_, "query-permission-state", G_CALLBACK(on_query_permission), this);
   g_signal_connect(view_, "show-notification", G_CALLBACK(on_show_notification), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
 }
 
 GtkPermissionPrompt::~GtkPermissionPrompt() {
@@ -93,29 +105,75 @@ GtkPermissionPrompt::~GtkPermissionPrompt() {
 }
 
 std::string GtkPermissionPrompt::page_origin() const {
-  // The engine's requests do not say which frame asked; the question names the
-  // origin of the page the user is looking at.
   const char* uri = webkit_web_view_get_uri(view_);
   auto url = url::Url::parse(uri ? uri : "");
   return url ? url->origin() : "null";
 }
 
+std::optional<std::string> GtkPermissionPrompt::asker(AskKind kind, bool take) {
+  // The engine's requests do not say which frame asked; the documents report
+  // their calls themselves. A request that no call accounts for is the page's
+  // own (the engine asking on its behalf).
+  Asker found = take ? askers_.take(kind) : askers_.peek(kind);
+  if (found.found == Asker::Found::several) return std::nullopt;
+  std::string origin = found.found == Asker::Found::one ? found.origin : page_origin();
+  // An opaque origin (a sandboxed frame, a data: document) has no name to show
+  // and nothing to keep an answer under.
+  if (origin == "null" || origin.empty()) return std::nullopt;
+  return origin;
+}
+
+gboolean GtkPermissionPrompt::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  const char* name = webkit_user_message_get_name(message);
+  GVariant* params = webkit_user_message_get_parameters(message);
+  if (g_strcmp0(name, kPermissionCallBegan) == 0) {
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(kPermissionCallBeganType))) {
+      guint64 token = 0;
+      const char* kind = nullptr;
+      const char* origin = nullptr;
+      g_variant_get(params, "(t&s&s)", &token, &kind, &origin);
+      if (auto k = ask_kind_named(kind)) self->askers_.begin(token, *k, origin);
+    }
+    return TRUE;
+  }
+  if (g_strcmp0(name, kPermissionCallEnded) == 0) {
+    if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(kPermissionCallEndedType))) {
+      guint64 token = 0;
+      g_variant_get(params, "(t)", &token);
+      self->askers_.end(token);
+    }
+    return TRUE;
+  }
+  return FALSE;
+}
+
 gboolean GtkPermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
                                                     gpointer data) {
   auto* self = static_cast<GtkPermissionPrompt*>(data);
-  const std::string origin = self->page_origin();
   if (WEBKIT_IS_CLIPBOARD_PERMISSION_REQUEST(request)) {
     webkit_permission_request_deny(request);
     return TRUE;
   }
   if (WEBKIT_IS_DEVICE_INFO_PERMISSION_REQUEST(request)) {
-    // The names of the devices come with a granted microphone or camera.
-    answer(request, self->answers_.allowed(origin, Permission::microphone) ||
-                        self->answers_.allowed(origin, Permission::camera));
+    // The names of the devices come with a granted microphone or camera. The
+    // engine asks for them with a device list call and on its own during a
+    // microphone or camera call.
+    auto origin = self->askers_.peek(AskKind::devices).found != Asker::Found::none
+                      ? self->asker(AskKind::devices, false)
+                      : self->asker(AskKind::media, false);
+    answer(request, origin && (self->answers_.allowed(*origin, Permission::microphone) ||
+                               self->answers_.allowed(*origin, Permission::camera)));
     return TRUE;
   }
   const PermissionSet asked = asked_by(request);
   if (asked == 0) return FALSE;  // the engine's own answer
+  auto asking = self->asker(call_kind(request), true);
+  if (!asking) {
+    webkit_permission_request_deny(request);
+    return TRUE;
+  }
+  const std::string& origin = *asking;
   if (auto known = self->answers_.answer_for(origin, asked)) {
     answer(request, *known);
     return TRUE;

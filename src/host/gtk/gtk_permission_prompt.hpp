@@ -1,6 +1,8 @@
 // Asks the user, in a bar at the top of the window, whether the page may send
-// notifications or use the microphone, camera, location or screen; the answer
-// holds for that origin and permission until the application ends. Clipboard
+// notifications or use the microphone, camera, location or screen; the question
+// names the origin of the document that asked, a frame's own where a frame
+// asked, and the answer holds for that origin and permission until the
+// application ends. Clipboard
 // reads are refused without a question. Notifications go to the desktop's
 // notification service, and a click on one brings the window to the front.
 #pragma once
@@ -9,8 +11,10 @@
 #include <webkit2/webkit2.h>
 
 #include <deque>
+#include <optional>
 #include <string>
 
+#include "window/permission_askers.hpp"
 #include "window/permission_prompt.hpp"
 
 namespace sanvir {
@@ -33,9 +37,12 @@ class GtkPermissionPrompt {
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer self);
   static gboolean on_query_permission(WebKitWebView*, WebKitPermissionStateQuery*, gpointer self);
   static gboolean on_show_notification(WebKitWebView*, WebKitNotification*, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
   static void on_answer(GtkButton*, gpointer self);
 
   std::string page_origin() const;
+  // The origin a request of `kind` is asked for; none when it cannot be told.
+  std::optional<std::string> asker(AskKind kind, bool take);
   void ask_next();
   void answer_front(bool allow);
 
@@ -48,6 +55,7 @@ class GtkPermissionPrompt {
   GtkWidget* block_ = nullptr;
   std::deque<Pending> queue_;  // the front one is on screen
   PermissionAnswers answers_;
+  PermissionAskers askers_;  // the calls the view's documents have under way
 };
 
 }  // namespace sanvir

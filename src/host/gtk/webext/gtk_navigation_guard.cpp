@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/webext/gtk_permission_calls.hpp"
 #include "shell/external_opener.hpp"
 #include "url/url.hpp"
 #include "window/navigation_facts.hpp"
@@ -76,4 +77,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   reporter = std::make_shared<ReportToView>();
   policy = std::make_unique<sanvir::NavigationPolicy>(sanvir::shipped_navigation_settings(), reporter);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  sanvir::report_permission_calls(extension);
 }
