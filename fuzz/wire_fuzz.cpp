@@ -24,12 +24,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "bridge/page_bridge.hpp"
-#include "bridge/permissions.hpp"
-#include "product/grants.hpp"
 #include "bridge/bridge_wire.hpp"
+#include "bridge_fixture.hpp"
 #include "fuzz_support.hpp"
-#include "opener/opener_extension.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -37,38 +34,8 @@ namespace {
 using nlohmann::json;
 using sanvir::fuzz::require;
 
-constexpr std::string_view kKey = "wrong?hmm.Key+12345!";
-
-struct Recorder final : sanvir::ExternalOpener {
-  int calls = 0;
-  sanvir::OpenResult open_url(std::string_view, std::optional<std::string_view>) override {
-    ++calls;
-    return {};
-  }
-  sanvir::OpenResult reveal_item_in_dir(const std::vector<std::string>&) override {
-    ++calls;
-    return {};
-  }
-};
-
-struct Bridge {
-  std::shared_ptr<Recorder> opener = std::make_shared<Recorder>();
-  std::unique_ptr<sanvir::PageBridge> bridge;
-  Bridge() {
-    auto permissions =
-        std::make_shared<const sanvir::PagePermissionSet>(sanvir::shipped_permission_set(sanvir::kLinuxLocalOrigin));
-    std::vector<sanvir::Extension> extensions{sanvir::make_opener_extension(opener, sanvir::kLinuxLocalOrigin)};
-    if (!sanvir::start_extensions(extensions, nullptr, &permissions->extension_scopes())) std::abort();
-    bridge = std::make_unique<sanvir::PageBridge>(
-        std::string(kKey), permissions, sanvir::shell_commands({"Sanvir", "1.0.1", "com.sanvir.desktop"}),
-        std::move(extensions), nullptr, [](std::string_view) {});
-  }
-};
-
-bool parses_local(std::string_view url) {
-  const auto u = sanvir::url::Url::parse(url);
-  return u && u->scheme() == "sanvr" && u->has_host() && u->hostname() == "localhost";
-}
+using sanvir::fuzz::parses_local;
+constexpr std::string_view kKey = sanvir::fuzz::kBridgeKey;
 
 // The call as this target reads the wire text by itself: the key before the
 // first space and a JSON object with a number or text id and a text command.
@@ -84,7 +51,8 @@ std::optional<json> expected_id(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Bridge b;
+  static sanvir::fuzz::BridgeFixture b;
+  b.lines.clear();  // this target does not look at the error lines
   const auto f = sanvir::fuzz::fields(sanvir::fuzz::as_text(data, size), 5);
   const unsigned flags = f[0].empty() ? 0 : static_cast<unsigned char>(f[0][0]);
 
