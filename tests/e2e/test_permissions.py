@@ -9,9 +9,10 @@ import os
 import subprocess
 
 from harness import E2ETestCase, holds_for, page, wait_for
-from harness.procs import own
+from harness.procs import descendants, own
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+STANDINS = os.path.join(HERE, "standins")
 ALLOW = (0xb8, 0x8b, 0x36)   # the question's Allow button
 BLOCK = (0x3e, 0x52, 0x57)   # its Block button
 
@@ -24,18 +25,22 @@ function state(name) {
   return navigator.permissions.query({name: name}).then(function (s) { return s.state; },
                                                           function (e) { return 'query-' + e.name; });
 }
+function capture(kind, request) {
+  request.then(function (s) {
+    var tracks = s.getTracks().map(function (t) { return t.kind + ':' + t.readyState; });
+    s.getTracks().forEach(function (t) { t.stop(); });
+    report({event: 'answer', kind: kind, me: me, outcome: 'granted', tracks: tracks});
+  }, function (e) { report({event: 'answer', kind: kind, me: me, outcome: e.name}); });
+}
 var asks = {
   n: function () {
     Notification.requestPermission().then(function (r) {
       report({event: 'answer', kind: 'notifications', me: me, outcome: r});
     });
   },
-  m: function () {
-    navigator.mediaDevices.getUserMedia({audio: true}).then(function (s) {
-      s.getTracks().forEach(function (t) { t.stop(); });
-      report({event: 'answer', kind: 'microphone', me: me, outcome: 'granted'});
-    }, function (e) { report({event: 'answer', kind: 'microphone', me: me, outcome: e.name}); });
-  },
+  m: function () { capture('microphone', navigator.mediaDevices.getUserMedia({audio: true})); },
+  c: function () { capture('camera', navigator.mediaDevices.getUserMedia({video: true})); },
+  s: function () { capture('screen', navigator.mediaDevices.getDisplayMedia({video: true})); },
   l: function () {
     navigator.geolocation.getCurrentPosition(function () {
       report({event: 'answer', kind: 'location', me: me, outcome: 'granted'});
@@ -60,8 +65,8 @@ var asks = {
 addEventListener('keydown', function (e) {
   if (asks[e.key]) asks[e.key]();
   if (e.key === 'q') {
-    Promise.all(['notifications', 'geolocation'].map(state)).then(function (s) {
-      report({event: 'states', me: me, notifications: s[0], geolocation: s[1]});
+    Promise.all(['notifications', 'geolocation', 'camera'].map(state)).then(function (s) {
+      report({event: 'states', me: me, notifications: s[0], geolocation: s[1], camera: s[2]});
     });
   }
 });
@@ -82,11 +87,13 @@ def colour_box(shot, area, colour):
 class PermissionPromptTest(E2ETestCase):
     lang = "en_US.UTF-8"
 
-    def start(self, microphone=False, **launch):
+    def start(self, microphone=False, video=False, **launch):
         self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
         app = self.launch(**launch)
         if microphone:
             self.sound_server(app)
+        if video:
+            self.video_server(app)
         win = app.wait_window()
         ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
         self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
@@ -105,6 +112,64 @@ class PermissionPromptTest(E2ETestCase):
         self.addCleanup(pulse.terminate)
         wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pulse", "native")), 10,
                  what="the sound server's socket")
+
+    def background(self, name, argv, env, stdout=subprocess.DEVNULL):
+        proc = own(subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                    stderr=open(os.path.join(self.rundir, f"{name}.log"), "ab")))
+        self.addCleanup(proc.wait)
+        self.addCleanup(proc.terminate)
+        return proc
+
+    def video_server(self, app):
+        """A camera and a screen in the session of `app`, as a desktop with
+        PipeWire has them: a PipeWire daemon with WirePlumber linking streams,
+        a test-pattern camera, and the screen cast portal offering a
+        test-pattern screen. The engine asks about a camera only once it has
+        found one, and about a screen only once the portal has given it one."""
+        env = {"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir,
+               "DBUS_SESSION_BUS_ADDRESS": app.bus_address}
+        self.background("pipewire", ["pipewire", "-c", os.path.join(STANDINS, "pipewire.conf")], env)
+        wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pipewire-0")), 10,
+                 what="the media server's socket")
+        # WirePlumber with the machine's own devices left out (the overrides
+        # in standins/wireplumber); its state stays in the run folder.
+        self.background("wireplumber", ["wireplumber"],
+                        dict(env, XDG_CONFIG_HOME=STANDINS, XDG_STATE_HOME=os.path.join(self.rundir, "state")))
+        for name, description, caps in (("sanvir-e2e-camera", "Camera", "format=YUY2,width=640,height=480"),
+                                         ("sanvir-e2e-screen", "Screen", "format=BGRx,width=1280,height=720")):
+            self.background(name, [
+                "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "!",
+                f"video/x-raw,{caps},framerate=30/1", "!", "pipewiresink", "mode=provide",
+                f"stream-properties=props,media.class=Video/Source,node.name={name},node.description={description}"],
+                env)
+
+        def graph():
+            out = subprocess.run(["pw-dump"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, timeout=10).stdout
+            objects = [(o["id"], o.get("info", {}).get("props", {})) for o in json.loads(out or "[]")]
+            nodes = {p.get("node.name"): i for i, p in objects}
+            clients = {p.get("application.name") for _, p in objects}
+            if "WirePlumber" in clients and "sanvir-e2e-camera" in nodes and "sanvir-e2e-screen" in nodes:
+                return nodes
+        nodes = wait_for(graph, 15, interval=0.2, what="the camera, the screen and WirePlumber")
+        portal = self.background(
+            "portal", ["/usr/bin/python3", os.path.join(STANDINS, "screencast_portal.py"),
+                       str(nodes["sanvir-e2e-screen"]), os.path.join(self.rundir, "portal.jsonl")],
+            env, stdout=subprocess.PIPE)
+        self.assertEqual(portal.stdout.readline().strip(), b"ready")
+        self.media_env, self.portal = env, portal
+
+    def screen_readers(self, app):
+        """The application's connections to PipeWire through the remote the
+        portal handed over for a screen (the portal opened it, the engine
+        speaks on it): there only once the engine reads the screen."""
+        out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=10).stdout
+        tree = set(descendants(app.pid))
+        return [o["id"] for o in json.loads(out or "[]")
+                if o["type"].endswith(":Client")
+                and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
+                and o["info"]["props"].get("application.process.id") in tree]
 
     def key(self, k):
         self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
@@ -127,22 +192,24 @@ class PermissionPromptTest(E2ETestCase):
         return [b["outcome"] for b in self.platform.beacons
                 if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
 
-    def wait_answer(self, me, kind, count=1):
-        wait_for(lambda: len(self.answers(me, kind)) >= count, 15,
+    def wait_answer(self, me, kind, count=1, timeout=15):
+        wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,
                  what=lambda: f"the page's answer #{count} for {kind}; beacons: {self.platform.beacons[-5:]}")
         return self.answers(me, kind)[count - 1]
 
     def test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets(self):
-        app, win, me = self.start(microphone=True)
+        app, win, me = self.start(microphone=True, video=True)
         # key, kind, the click, what the page sees after it. The engine asks
         # about a microphone, camera or screen only once it has found such a
-        # device (else the page gets OverconstrainedError without a question);
-        # the test machine has a sound server with a silent input, and no camera
-        # or screen capture, so those two are not in the table.
+        # device (else the page gets OverconstrainedError without a question):
+        # the session has a sound server with a silent input, a test-pattern
+        # camera and a screen from the screen cast portal.
         cases = [
             ("n", "notifications", "allow", {"granted"}),
             ("l", "location", "block", {"denied"}),
             ("m", "microphone", "allow", {"granted"}),
+            ("c", "camera", "allow", {"granted"}),
+            ("s", "screen", "block", {"NotAllowedError"}),
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
@@ -158,9 +225,31 @@ class PermissionPromptTest(E2ETestCase):
                 self.key(key)
                 self.assertIn(self.wait_answer(me, kind, 2), seen)
                 self.assertIsNone(self.buttons(win), f"{kind} was asked twice")
+        self.assertEqual(self.screen_readers(app), [], "the engine reads a blocked screen")
         self.key("q")
         states = self.platform.wait_beacon({"event": "states"})
-        self.assertEqual((states["notifications"], states["geolocation"]), ("granted", "denied"))
+        self.assertEqual((states["notifications"], states["geolocation"], states["camera"]),
+                         ("granted", "denied", "granted"))
+
+    def test_camera_blocked_and_screen_allowed_as_the_page_sees_them(self):
+        app, win, me = self.start(video=True)
+        self.key("c")
+        allow, block, shot = self.wait_question(win)
+        self.click(block)
+        self.assertEqual(self.wait_answer(me, "camera"), "NotAllowedError")
+        wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        self.key("s")
+        allow, block, shot = self.wait_question(win)
+        shot.save_png(os.path.join(self.rundir, "question-screen-allowed.png"), self.x)
+        self.click(allow)
+        # Allowed, the engine reads the screen the portal offered. It reads a
+        # screen's frames as DMA-BUFs only, and the stand-in screen sends them
+        # in shared memory, so their link never settles on a format and no
+        # frame arrives: the page's request stays pending (at times the engine
+        # hands it the track after waiting 30 s), and is never refused.
+        wait_for(lambda: self.screen_readers(app), 15, interval=0.2,
+                 what="the engine to read the portal's screen")
+        self.assertLessEqual(set(self.answers(me, "screen")), {"granted"})
 
     def test_a_third_party_frame_is_not_asked_for(self):
         # The frame's own script asks as soon as it loads; it was not given the
@@ -253,7 +342,7 @@ class PermissionPromptTest(E2ETestCase):
         app, win, me = self.start()
         log = os.path.join(self.rundir, "notifications.jsonl")
         service = own(subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(HERE, "standins", "notification_service.py"), log],
+            ["/usr/bin/python3", os.path.join(STANDINS, "notification_service.py"), log],
             env={"PATH": "/usr/bin:/bin", "DBUS_SESSION_BUS_ADDRESS": app.bus_address},
             stdin=subprocess.DEVNULL, stdout=subprocess.PIPE))
         self.addCleanup(service.wait)
@@ -307,6 +396,7 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
 
     # The other scenarios are the same whatever the language.
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
+    test_camera_blocked_and_screen_allowed_as_the_page_sees_them = None
     test_clipboard_reads_are_refused_without_a_question = None
     test_a_third_party_frame_is_not_asked_for = None
     test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None

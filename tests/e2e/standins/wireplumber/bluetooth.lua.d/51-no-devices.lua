@@ -1,0 +1,2 @@
+-- No Bluetooth devices of the machine in the test session.
+bluez_monitor.enabled = false
