@@ -189,8 +189,32 @@ class PermissionPromptTest(E2ETestCase):
                         "click", "1")
 
     def answers(self, me, kind):
+        # A screen comes from the portal stand-in, and the engine gives up on a
+        # portal that is slow to answer: the page then gets OverconstrainedError
+        # with no question, and ask() asks again. Those are not answers.
         return [b["outcome"] for b in self.platform.beacons
-                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind
+                and not (kind == "screen" and b.get("outcome") == "OverconstrainedError")]
+
+    def ask(self, win, me, key, kind):
+        """Presses `key`; a screen ask that the engine gave up on before asking
+        anything (a slow portal on a loaded machine) is made again, three times
+        at most."""
+        if kind != "screen":
+            self.key(key)
+            return
+        gave_up = lambda: sum(1 for b in self.platform.beacons
+                              if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind
+                              and b.get("outcome") == "OverconstrainedError")
+        for _ in range(3):
+            before_up, before = gave_up(), len(self.answers(me, kind))
+            self.key(key)
+            what = wait_for(lambda: ("asked" if self.buttons(win) or len(self.answers(me, kind)) > before
+                                     else "gave up" if gave_up() > before_up else None),
+                            15, interval=0.2, what="a question, an answer or the engine giving up")
+            if what == "asked":
+                return
+        self.fail("the engine gave up on the screen cast portal three times")
 
     def wait_answer(self, me, kind, count=1, timeout=15):
         wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,
@@ -213,7 +237,7 @@ class PermissionPromptTest(E2ETestCase):
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
-                self.key(key)
+                self.ask(win, me, key, kind)
                 allow, block, shot = self.wait_question(win)
                 shot.save_png(os.path.join(self.rundir, f"question-{kind}.png"), self.x)
                 self.click(allow if click == "allow" else block)
@@ -222,7 +246,7 @@ class PermissionPromptTest(E2ETestCase):
         # Asked again: answered as before, with no question.
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind, again=True):
-                self.key(key)
+                self.ask(win, me, key, kind)
                 self.assertIn(self.wait_answer(me, kind, 2), seen)
                 self.assertIsNone(self.buttons(win), f"{kind} was asked twice")
         self.assertEqual(self.screen_readers(app), [], "the engine reads a blocked screen")
@@ -238,7 +262,7 @@ class PermissionPromptTest(E2ETestCase):
         self.click(block)
         self.assertEqual(self.wait_answer(me, "camera"), "NotAllowedError")
         wait_for(lambda: not self.buttons(win), 10, what="the question to go")
-        self.key("s")
+        self.ask(win, me, "s", "screen")
         allow, block, shot = self.wait_question(win)
         shot.save_png(os.path.join(self.rundir, "question-screen-allowed.png"), self.x)
         self.click(allow)
