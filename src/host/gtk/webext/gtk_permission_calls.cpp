@@ -113,8 +113,9 @@ struct DocumentCalls {
   }
 };
 
-// The current document of each frame, by frame id.
-std::map<guint64, std::shared_ptr<DocumentCalls>> documents;
+// The current document of each frame, by frame id. Never destroyed: frames may
+// be finalized while the process exits, after this module's statics are gone.
+auto& documents = *new std::map<guint64, std::shared_ptr<DocumentCalls>>;
 
 std::string origin_of(WebKitFrame* frame) {
   std::string origin = "null";
