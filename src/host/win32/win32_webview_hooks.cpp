@@ -186,6 +186,17 @@ void Win32Window::install_hooks() {
   web_view_->add_WebMessageReceived(on_message, &token);
   on_message->Release();
 
+  // Raised for every new top document, error pages included, before its
+  // document-created scripts run; never for a same-document navigation.
+  auto* on_content = new ComHandler<wv2::ICoreWebView2ContentLoadingEventHandler,
+                                    EventHandler<wv2::ICoreWebView2ContentLoadingEventArgs>>(
+      [this](wv2::ICoreWebView2*, wv2::ICoreWebView2ContentLoadingEventArgs*) {
+        on_new_document();
+        return S_OK;
+      });
+  web_view_->add_ContentLoading(on_content, &token);
+  on_content->Release();
+
   // The local origin's requests, and every hyperlink-auditing ping (refused in
   // on_resource_request: a ping would tell an outside host about a link the
   // window refused). A runtime with source kinds covers workers' requests too.
@@ -245,10 +256,12 @@ void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* 
   sender.window_label = label_;
   // WebView2 raises this event for the top document's messages only.
   sender.from_main_frame = true;
-  if (!document_calls_ || document_calls_url_ != sender.document_url) {
+  if (!document_calls_ || document_calls_generation_ != document_generation_ ||
+      document_calls_url_ != sender.document_url) {
     // A new document: the old one's calls still in flight keep their own budget.
     document_calls_ = std::make_shared<CallBudget>(kCallsInFlightPerDocument);
     document_calls_url_ = sender.document_url;
+    document_calls_generation_ = document_generation_;
   }
   sender.budget = document_calls_;
   if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return;
@@ -256,9 +269,10 @@ void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* 
 
   HWND hwnd = hwnd_;
   std::weak_ptr<bool> alive = alive_;
-  shell_.bridge().receive(wire, sender, [hwnd, alive, document = sender.document_url](std::string answer) {
+  shell_.bridge().receive(wire, sender, [hwnd, alive, document = sender.document_url,
+                                         generation = document_generation_](std::string answer) {
     if (alive.expired()) return;
-    auto* posted = new PostedAnswer{std::move(answer), document};
+    auto* posted = new PostedAnswer{std::move(answer), document, generation};
     // Posted to the window's thread, where the web view may be used.
     if (!PostMessageW(hwnd, kAnswerMessage, 0, reinterpret_cast<LPARAM>(posted))) delete posted;
   });
@@ -270,10 +284,14 @@ std::string Win32Window::current_document() const {
   return take_engine_string(source);
 }
 
+void Win32Window::on_new_document() { ++document_generation_; }
+
 void Win32Window::deliver_answer(const PostedAnswer& answer) {
   if (!web_view_) return;
-  // The engine posts to whatever document the view shows now; one of another
-  // origin than the one that asked gets nothing.
+  // The engine posts to whatever document the view shows now: only the one
+  // that asked gets the answer. A successor of the same origin would take it
+  // for the answer to its own call of the same id.
+  if (answer.generation != document_generation_) return;
   if (!url::same_origin_tuple(answer.document, current_document())) return;
   web_view_->PostWebMessageAsString(widen(answer.text).c_str());
 }

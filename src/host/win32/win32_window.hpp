@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,8 +42,9 @@ inline constexpr UINT kLoadUrlMessage = WM_APP + 2;
 inline constexpr UINT kAnswerMessage = WM_APP + 1;
 
 struct PostedAnswer {
-  std::string text;      // the wire answer
-  std::string document;  // the URL of the document that asked
+  std::string text;           // the wire answer
+  std::string document;       // the URL of the document that asked
+  std::uint64_t generation;   // the top frame's document that asked (see Win32Window)
 };
 
 // WebView2 exposes the local content as plain http on a loopback name.
@@ -88,6 +90,8 @@ class Win32Window final : public HostWindow {
   std::string current_document() const;
   // Hands an answer to the page, unless the document that asked has gone.
   void deliver_answer(const PostedAnswer& answer);
+  // The top frame has a new document (ContentLoading).
+  void on_new_document();
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
   // win32_window.cpp
   void resize_web_view();
@@ -104,9 +108,14 @@ class Win32Window final : public HostWindow {
   // Answers of page commands come back from worker threads and are dropped once
   // the window has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // Counts the top frame's documents: raised before each new document's first
+  // script runs, so an answer carries the document that asked even when its
+  // successor has the same URL (a reload) or origin (every local page).
+  std::uint64_t document_generation_ = 0;
   // Calls in flight of the document that sent the last one.
   std::shared_ptr<CallBudget> document_calls_;
   std::string document_calls_url_;
+  std::uint64_t document_calls_generation_ = 0;
 };
 
 }  // namespace sanvir

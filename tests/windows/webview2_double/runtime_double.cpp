@@ -191,6 +191,7 @@ struct WebView {
   std::vector<std::wstring> scripts;
   ICoreWebView2NavigationStartingEventHandler* on_navigation = nullptr;
   ICoreWebView2NavigationStartingEventHandler* on_frame_navigation = nullptr;
+  ICoreWebView2ContentLoadingEventHandler* on_content = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
@@ -308,6 +309,39 @@ NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool re
   a->uri = uri;
   a->user = user;
   a->redirected = redirected;
+  return a;
+}
+
+struct ContentArgs {
+  ICoreWebView2ContentLoadingEventArgs iface;
+  BOOL error_page = FALSE;
+  UINT64 navigation = 0;
+};
+
+ContentArgs* make_content_args(bool error_page) {
+  static ICoreWebView2ContentLoadingEventArgsVtbl vtbl;
+  static bool ready = false;
+  static UINT64 navigations = 0;
+  if (!ready) {
+    ready = true;
+    fill<14>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2ContentLoadingEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2ContentLoadingEventArgs});
+    };
+    vtbl.get_IsErrorPage = [](ICoreWebView2ContentLoadingEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<ContentArgs*>(self)->error_page;
+      return S_OK;
+    };
+    vtbl.get_NavigationId = [](ICoreWebView2ContentLoadingEventArgs* self, UINT64* out) -> HRESULT {
+      *out = reinterpret_cast<ContentArgs*>(self)->navigation;
+      return S_OK;
+    };
+  }
+  auto* a = new ContentArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->error_page = error_page;
+  a->navigation = ++navigations;
   return a;
 }
 
@@ -525,14 +559,24 @@ DownloadArgs* make_download_args(const std::wstring& path) {
 
 ICoreWebView2* sender() { return reinterpret_cast<ICoreWebView2*>(&g_view->iface); }
 
-// NavigationStarting for the main frame, Cancel read once the handler returned.
+// ContentLoading: the top frame has a new document at the view's address.
+void fire_content_loading(bool error_page) {
+  ContentArgs* args = make_content_args(error_page);
+  if (g_view->on_content != nullptr) g_view->on_content->lpVtbl->Invoke(g_view->on_content, sender(), &args->iface);
+  record("event ContentLoading uri=" + esc(g_view->source.c_str()) + " error=" + (error_page ? "1" : "0"));
+}
+
+// NavigationStarting for the main frame, Cancel read once the handler returned;
+// a navigation let through commits a new document at once.
 bool fire_navigation(const std::wstring& uri, bool user, bool redirected, const char* from) {
   NavigationArgs* args = make_navigation_args(uri, user, redirected);
   if (g_view->on_navigation != nullptr) g_view->on_navigation->lpVtbl->Invoke(g_view->on_navigation, sender(), &args->iface);
   record("event NavigationStarting uri=" + esc(uri.c_str()) + " user=" + (user ? "1" : "0") +
          " from=" + from + " cancel=" + (args->cancel ? "1" : "0"));
-  if (!args->cancel) g_view->source = uri;
-  return !args->cancel;
+  if (args->cancel) return false;
+  g_view->source = uri;
+  fire_content_loading(false);
+  return true;
 }
 
 std::string invoke_key() {
@@ -593,12 +637,16 @@ void run_next();
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
 //   source <uri>                       the view's current address from now on
+//   document [error]                   ContentLoading: a new document at the
+//                                      view's address (a reload), or an error page
 //   wait <text>                        until the record holds <text> (5 s at most)
 //   move                               the parent window moves
 //   close                              the user closes the window
 //   mark <text>                        a line in the record
+// A step written "& <step>" runs in the same turn as the one before it: nothing
+// the host posted to its own window in between is handled first (not for wait).
 bool run_step(const std::string& step) {
-  std::istringstream in(step);
+  std::istringstream in(step.rfind("& ", 0) == 0 ? step.substr(2) : step);
   std::string verb, a;
   in >> verb >> a;
   std::string rest;
@@ -633,6 +681,8 @@ bool run_step(const std::string& step) {
            " cancel=" + (args->cancel ? "1" : "0"));
   } else if (verb == "source") {
     g_view->source = wide(a);
+  } else if (verb == "document") {
+    fire_content_loading(a == "error");
   } else if (verb == "wait") {
     const std::string text = rest.empty() ? a : a + " " + rest;
     if (g_wait_started == 0) g_wait_started = GetTickCount();
@@ -657,10 +707,13 @@ bool run_step(const std::string& step) {
 
 void run_next() {
   if (g_next >= g_steps.size()) return;
-  if (run_step(g_steps[g_next])) {
+  while (g_next < g_steps.size()) {
+    if (!run_step(g_steps[g_next])) {
+      Sleep(5);
+      break;
+    }
     ++g_next;
-  } else {
-    Sleep(5);
+    if (g_next >= g_steps.size() || g_steps[g_next].rfind("& ", 0) != 0) break;
   }
   later(run_next);
 }
@@ -720,6 +773,7 @@ WebView* make_web_view(Controller* controller) {
   }
   ADD_HANDLER(NavigationStarting, on_navigation, ICoreWebView2NavigationStartingEventHandler);
   ADD_HANDLER(FrameNavigationStarting, on_frame_navigation, ICoreWebView2NavigationStartingEventHandler);
+  ADD_HANDLER(ContentLoading, on_content, ICoreWebView2ContentLoadingEventHandler);
   ADD_HANDLER(NewWindowRequested, on_new_window, ICoreWebView2NewWindowRequestedEventHandler);
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
