@@ -11,6 +11,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+from session_bus import serve_as  # noqa: E402
+
 IFACE = """<node>
   <interface name="org.freedesktop.Notifications">
     <method name="GetCapabilities"><arg type="as" direction="out"/></method>
@@ -62,10 +64,4 @@ bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 node = Gio.DBusNodeInfo.new_for_xml(IFACE)
 for iface in node.interfaces:
     bus.register_object(PATH, iface, call, None, None)
-reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                      "RequestName", GLib.Variant("(su)", ("org.freedesktop.Notifications", 4)),
-                      GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
-if reply.unpack()[0] != 1:
-    sys.exit("the name is taken")
-print("ready", flush=True)
-GLib.MainLoop().run()
+serve_as(bus, "org.freedesktop.Notifications")

@@ -15,6 +15,8 @@ import gi
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
+from session_bus import serve_as  # noqa: E402
+
 IFACE = """<node>
   <interface name="org.freedesktop.portal.ScreenCast">
     <method name="CreateSession">
@@ -119,10 +121,4 @@ def get_property(conn, sender, path, iface, name):
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)
 bus.register_object(PATH, Gio.DBusNodeInfo.new_for_xml(IFACE).interfaces[0], call, get_property, None)
-reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-                      "RequestName", GLib.Variant("(su)", ("org.freedesktop.portal.Desktop", 4)),
-                      GLib.VariantType("(u)"), Gio.DBusCallFlags.NONE, -1, None)
-if reply.unpack()[0] != 1:
-    sys.exit("the name is taken")
-print("ready", flush=True)
-GLib.MainLoop().run()
+serve_as(bus, "org.freedesktop.portal.Desktop")
