@@ -188,13 +188,15 @@ class PermissionPromptTest(E2ETestCase):
         self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
                         "click", "1")
 
+    def outcomes(self, me, kind):
+        return [b["outcome"] for b in self.platform.beacons
+                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+
     def answers(self, me, kind):
         # A screen comes from the portal stand-in, and the engine gives up on a
         # portal that is slow to answer: the page then gets OverconstrainedError
         # with no question, and ask() asks again. Those are not answers.
-        return [b["outcome"] for b in self.platform.beacons
-                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind
-                and not (kind == "screen" and b.get("outcome") == "OverconstrainedError")]
+        return [o for o in self.outcomes(me, kind) if not (kind == "screen" and o == "OverconstrainedError")]
 
     def ask(self, win, me, key, kind):
         """Presses `key`; a screen ask that the engine gave up on before asking
@@ -203,9 +205,7 @@ class PermissionPromptTest(E2ETestCase):
         if kind != "screen":
             self.key(key)
             return
-        gave_up = lambda: sum(1 for b in self.platform.beacons
-                              if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind
-                              and b.get("outcome") == "OverconstrainedError")
+        gave_up = lambda: self.outcomes(me, kind).count("OverconstrainedError")
         for _ in range(3):
             before_up, before = gave_up(), len(self.answers(me, kind))
             self.key(key)
