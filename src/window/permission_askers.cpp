@@ -13,6 +13,14 @@ std::optional<AskKind> ask_kind_named(std::string_view name) noexcept {
   return std::nullopt;
 }
 
+AskKind ask_kind_for(PermissionSet asked) noexcept {
+  const auto has = [asked](Permission p) { return (asked & static_cast<PermissionSet>(p)) != 0; };
+  if (has(Permission::notifications)) return AskKind::notifications;
+  if (has(Permission::location)) return AskKind::location;
+  if (has(Permission::screen_share)) return AskKind::display;
+  return AskKind::media;
+}
+
 void PermissionAskers::begin(std::uint64_t token, AskKind kind, std::string origin) {
   if (calls_.count(token)) return;  // a token names one call
   const auto k = static_cast<std::size_t>(kind);

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "window/permission_prompt.hpp"
+
 namespace sanvir {
 
 enum class AskKind : std::uint8_t { notifications, location, media, display, devices };
@@ -20,6 +22,11 @@ inline constexpr std::size_t kAskKinds = 5;
 
 // "notifications", "location", "media", "display", "devices".
 std::optional<AskKind> ask_kind_named(std::string_view name) noexcept;
+
+// The kind of call behind a request for `asked` (a non-empty set): a screen,
+// with or without a microphone, comes from a screen call; a microphone or
+// camera from a media call.
+AskKind ask_kind_for(PermissionSet asked) noexcept;
 
 struct Asker {
   enum class Found : std::uint8_t {

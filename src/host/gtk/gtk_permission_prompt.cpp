@@ -40,16 +40,6 @@ PermissionSet asked_by(WebKitPermissionRequest* request) {
   return 0;
 }
 
-// The kind of call that leads to a request.
-AskKind call_kind(WebKitPermissionRequest* request) {
-  if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) return AskKind::notifications;
-  if (WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) return AskKind::location;
-  if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request) &&
-      webkit_user_media_permission_is_for_display_device(WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request)))
-    return AskKind::display;
-  return AskKind::media;
-}
-
 void answer(WebKitPermissionRequest* request, bool allow) {
   if (allow)
     webkit_permission_request_allow(request);
@@ -168,7 +158,7 @@ gboolean GtkPermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermis
   }
   const PermissionSet asked = asked_by(request);
   if (asked == 0) return FALSE;  // the engine's own answer
-  auto asking = self->asker(call_kind(request), true);
+  auto asking = self->asker(ask_kind_for(asked), true);
   if (!asking) {
     webkit_permission_request_deny(request);
     return TRUE;

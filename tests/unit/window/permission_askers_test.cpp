@@ -21,6 +21,16 @@ TEST(PermissionAskers, KindsByName) {
   for (const char* other : {"", "Location", "camera", "media "}) EXPECT_FALSE(ask_kind_named(other)) << other;
 }
 
+TEST(PermissionAskers, KindOfCallBehindARequest) {
+  const auto one = [](Permission p) { return static_cast<PermissionSet>(p); };
+  EXPECT_EQ(ask_kind_for(one(Permission::notifications)), AskKind::notifications);
+  EXPECT_EQ(ask_kind_for(one(Permission::location)), AskKind::location);
+  EXPECT_EQ(ask_kind_for(one(Permission::microphone)), AskKind::media);
+  EXPECT_EQ(ask_kind_for(Permission::microphone | Permission::camera), AskKind::media);
+  EXPECT_EQ(ask_kind_for(one(Permission::screen_share)), AskKind::display);
+  EXPECT_EQ(ask_kind_for(Permission::screen_share | Permission::microphone), AskKind::display);
+}
+
 TEST(PermissionAskers, RequestIsNamedAfterTheOneOriginAskingForItsKind) {
   using F = Asker::Found;
   struct Step {
