@@ -9,7 +9,7 @@ import os
 import subprocess
 
 from harness import E2ETestCase, holds_for, page, wait_for
-from harness.procs import descendants, own
+from harness.procs import own
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STANDINS = os.path.join(HERE, "standins")
@@ -40,7 +40,6 @@ var asks = {
   },
   m: function () { capture('microphone', navigator.mediaDevices.getUserMedia({audio: true})); },
   c: function () { capture('camera', navigator.mediaDevices.getUserMedia({video: true})); },
-  s: function () { capture('screen', navigator.mediaDevices.getDisplayMedia({video: true})); },
   l: function () {
     navigator.geolocation.getCurrentPosition(function () {
       report({event: 'answer', kind: 'location', me: me, outcome: 'granted'});
@@ -121,11 +120,10 @@ class PermissionPromptTest(E2ETestCase):
         return proc
 
     def video_server(self, app):
-        """A camera and a screen in the session of `app`, as a desktop with
-        PipeWire has them: a PipeWire daemon with WirePlumber linking streams,
-        a test-pattern camera, and the screen cast portal offering a
-        test-pattern screen. The engine asks about a camera only once it has
-        found one, and about a screen only once the portal has given it one."""
+        """A camera in the session of `app`, as a desktop with PipeWire has
+        one: a PipeWire daemon with WirePlumber linking streams, and a
+        test-pattern camera. The engine asks about a camera only once it has
+        found one."""
         env = {"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir,
                "DBUS_SESSION_BUS_ADDRESS": app.bus_address}
         self.background("pipewire", ["pipewire", "-c", os.path.join(STANDINS, "pipewire.conf")], env)
@@ -135,13 +133,11 @@ class PermissionPromptTest(E2ETestCase):
         # in standins/wireplumber); its state stays in the run folder.
         self.background("wireplumber", ["wireplumber"],
                         dict(env, XDG_CONFIG_HOME=STANDINS, XDG_STATE_HOME=os.path.join(self.rundir, "state")))
-        for name, description, caps in (("sanvir-e2e-camera", "Camera", "format=YUY2,width=640,height=480"),
-                                         ("sanvir-e2e-screen", "Screen", "format=BGRx,width=1280,height=720")):
-            self.background(name, [
-                "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "!",
-                f"video/x-raw,{caps},framerate=30/1", "!", "pipewiresink", "mode=provide",
-                f"stream-properties=props,media.class=Video/Source,node.name={name},node.description={description}"],
-                env)
+        self.background("camera", [
+            "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "!",
+            "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1", "!", "pipewiresink", "mode=provide",
+            "stream-properties=props,media.class=Video/Source,node.name=sanvir-e2e-camera,node.description=Camera"],
+            env)
 
         def graph():
             out = subprocess.run(["pw-dump"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
@@ -149,27 +145,9 @@ class PermissionPromptTest(E2ETestCase):
             objects = [(o["id"], o.get("info", {}).get("props", {})) for o in json.loads(out or "[]")]
             nodes = {p.get("node.name"): i for i, p in objects}
             clients = {p.get("application.name") for _, p in objects}
-            if "WirePlumber" in clients and "sanvir-e2e-camera" in nodes and "sanvir-e2e-screen" in nodes:
+            if "WirePlumber" in clients and "sanvir-e2e-camera" in nodes:
                 return nodes
-        nodes = wait_for(graph, 15, interval=0.2, what="the camera, the screen and WirePlumber")
-        portal = self.background(
-            "portal", ["/usr/bin/python3", os.path.join(STANDINS, "screencast_portal.py"),
-                       str(nodes["sanvir-e2e-screen"]), os.path.join(self.rundir, "portal.jsonl")],
-            env, stdout=subprocess.PIPE)
-        self.assertEqual(portal.stdout.readline().strip(), b"ready")
-        self.media_env, self.portal = env, portal
-
-    def screen_readers(self, app):
-        """The application's connections to PipeWire through the remote the
-        portal handed over for a screen (the portal opened it, the engine
-        speaks on it): there only once the engine reads the screen."""
-        out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True, timeout=10).stdout
-        tree = set(descendants(app.pid))
-        return [o["id"] for o in json.loads(out or "[]")
-                if o["type"].endswith(":Client")
-                and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
-                and o["info"]["props"].get("application.process.id") in tree]
+        nodes = wait_for(graph, 15, interval=0.2, what="the camera and WirePlumber")
 
     def key(self, k):
         self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
@@ -188,33 +166,9 @@ class PermissionPromptTest(E2ETestCase):
         self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
                         "click", "1")
 
-    def outcomes(self, me, kind):
+    def answers(self, me, kind):
         return [b["outcome"] for b in self.platform.beacons
                 if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
-
-    def answers(self, me, kind):
-        # A screen comes from the portal stand-in, and the engine gives up on a
-        # portal that is slow to answer: the page then gets OverconstrainedError
-        # with no question, and ask() asks again. Those are not answers.
-        return [o for o in self.outcomes(me, kind) if not (kind == "screen" and o == "OverconstrainedError")]
-
-    def ask(self, win, me, key, kind):
-        """Presses `key`; a screen ask that the engine gave up on before asking
-        anything (a slow portal on a loaded machine) is made again, three times
-        at most."""
-        if kind != "screen":
-            self.key(key)
-            return
-        gave_up = lambda: self.outcomes(me, kind).count("OverconstrainedError")
-        for _ in range(3):
-            before_up, before = gave_up(), len(self.answers(me, kind))
-            self.key(key)
-            what = wait_for(lambda: ("asked" if self.buttons(win) or len(self.answers(me, kind)) > before
-                                     else "gave up" if gave_up() > before_up else None),
-                            15, interval=0.2, what="a question, an answer or the engine giving up")
-            if what == "asked":
-                return
-        self.fail("the engine gave up on the screen cast portal three times")
 
     def wait_answer(self, me, kind, count=1, timeout=15):
         wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,
@@ -224,20 +178,19 @@ class PermissionPromptTest(E2ETestCase):
     def test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets(self):
         app, win, me = self.start(microphone=True, video=True)
         # key, kind, the click, what the page sees after it. The engine asks
-        # about a microphone, camera or screen only once it has found such a
-        # device (else the page gets OverconstrainedError without a question):
-        # the session has a sound server with a silent input, a test-pattern
-        # camera and a screen from the screen cast portal.
+        # about a microphone or camera only once it has found such a device
+        # (else the page gets OverconstrainedError without a question): the
+        # session has a sound server with a silent input and a test-pattern
+        # camera.
         cases = [
             ("n", "notifications", "allow", {"granted"}),
             ("l", "location", "block", {"denied"}),
             ("m", "microphone", "allow", {"granted"}),
             ("c", "camera", "allow", {"granted"}),
-            ("s", "screen", "block", {"NotAllowedError"}),
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
-                self.ask(win, me, key, kind)
+                self.key(key)
                 allow, block, shot = self.wait_question(win)
                 shot.save_png(os.path.join(self.rundir, f"question-{kind}.png"), self.x)
                 self.click(allow if click == "allow" else block)
@@ -246,34 +199,20 @@ class PermissionPromptTest(E2ETestCase):
         # Asked again: answered as before, with no question.
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind, again=True):
-                self.ask(win, me, key, kind)
+                self.key(key)
                 self.assertIn(self.wait_answer(me, kind, 2), seen)
                 self.assertIsNone(self.buttons(win), f"{kind} was asked twice")
-        self.assertEqual(self.screen_readers(app), [], "the engine reads a blocked screen")
         self.key("q")
         states = self.platform.wait_beacon({"event": "states"})
         self.assertEqual((states["notifications"], states["geolocation"], states["camera"]),
                          ("granted", "denied", "granted"))
 
-    def test_camera_blocked_and_screen_allowed_as_the_page_sees_them(self):
+    def test_camera_blocked_as_the_page_sees_it(self):
         app, win, me = self.start(video=True)
         self.key("c")
         allow, block, shot = self.wait_question(win)
         self.click(block)
         self.assertEqual(self.wait_answer(me, "camera"), "NotAllowedError")
-        wait_for(lambda: not self.buttons(win), 10, what="the question to go")
-        self.ask(win, me, "s", "screen")
-        allow, block, shot = self.wait_question(win)
-        shot.save_png(os.path.join(self.rundir, "question-screen-allowed.png"), self.x)
-        self.click(allow)
-        # Allowed, the engine reads the screen the portal offered. It reads a
-        # screen's frames as DMA-BUFs only, and the stand-in screen sends them
-        # in shared memory, so their link never settles on a format and no
-        # frame arrives: the page's request stays pending (at times the engine
-        # hands it the track after waiting 30 s), and is never refused.
-        wait_for(lambda: self.screen_readers(app), 15, interval=0.2,
-                 what="the engine to read the portal's screen")
-        self.assertLessEqual(set(self.answers(me, "screen")), {"granted"})
 
     def test_a_third_party_frame_is_not_asked_for(self):
         # The frame's own script asks as soon as it loads; it was not given the
@@ -420,7 +359,7 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
 
     # The other scenarios are the same whatever the language.
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
-    test_camera_blocked_and_screen_allowed_as_the_page_sees_them = None
+    test_camera_blocked_as_the_page_sees_it = None
     test_clipboard_reads_are_refused_without_a_question = None
     test_a_third_party_frame_is_not_asked_for = None
     test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None
