@@ -136,8 +136,10 @@ class NewWindowTest(E2ETestCase):
             " window.open('https://youtube.com/watch?v=abc');"
             " window.open('https://other.example/after'); });")
         wait_for(lambda: len(handed(app)) >= 2, 20, what=lambda: f"two hand-offs; got {handed(app)}")
-        self.assertEqual(handed(app), ["https://youtube.com/watch?v=abc", "https://other.example/after"],
-                         "an in-window host asked for in a new window leaves too")
+        # Hand-offs launch the handler asynchronously, so two close together may
+        # arrive in either order.
+        self.assertCountEqual(handed(app), ["https://youtube.com/watch?v=abc", "https://other.example/after"],
+                              "an in-window host asked for in a new window leaves too")
         self.assertEqual(app.windows(), [win])
         self.assertFalse([b for b in self.platform.beacons if b.get("event") == "lesson"])
 
