@@ -1,0 +1,185 @@
+"""What the permission scenarios share: a platform page that asks for one
+permission a key and reports what it then has, the desktop services a device
+request needs before the engine asks anything (a sound server, a PipeWire
+daemon with a test-pattern camera), and finding the question's buttons on the
+screen."""
+import json
+import os
+import subprocess
+
+from harness import E2ETestCase, wait_for
+from harness.procs import own
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STANDINS = os.path.join(HERE, "standins")
+ALLOW = (0xb8, 0x8b, 0x36)   # the question's Allow button
+BLOCK = (0x3e, 0x52, 0x57)   # its Block button
+
+# Each key asks for one permission and reports what the page then has: the
+# outcome of the request itself and, where the page can read it, the state
+# navigator.permissions reports.
+ASKING = """
+var me = Math.random().toString(36).slice(2);
+function state(name) {
+  return navigator.permissions.query({name: name}).then(function (s) { return s.state; },
+                                                          function (e) { return 'query-' + e.name; });
+}
+function capture(kind, request) {
+  request.then(function (s) {
+    var tracks = s.getTracks().map(function (t) { return t.kind + ':' + t.readyState; });
+    s.getTracks().forEach(function (t) { t.stop(); });
+    report({event: 'answer', kind: kind, me: me, outcome: 'granted', tracks: tracks});
+  }, function (e) { report({event: 'answer', kind: kind, me: me, outcome: e.name}); });
+}
+var asks = {
+  n: function () {
+    Notification.requestPermission().then(function (r) {
+      report({event: 'answer', kind: 'notifications', me: me, outcome: r});
+    });
+  },
+  m: function () { capture('microphone', navigator.mediaDevices.getUserMedia({audio: true})); },
+  c: function () { capture('camera', navigator.mediaDevices.getUserMedia({video: true})); },
+  s: function () { capture('screen', navigator.mediaDevices.getDisplayMedia({video: true})); },
+  l: function () {
+    navigator.geolocation.getCurrentPosition(function () {
+      report({event: 'answer', kind: 'location', me: me, outcome: 'granted'});
+    }, function (e) {
+      // 1 is PERMISSION_DENIED; anything else means the permission was given
+      // but there is no position to be had here.
+      report({event: 'answer', kind: 'location', me: me, outcome: e.code === 1 ? 'denied' : 'granted-no-position'});
+    }, {timeout: 3000});
+  },
+  p: function () {
+    navigator.clipboard.readText().then(function () {
+      report({event: 'answer', kind: 'clipboard', me: me, outcome: 'granted'});
+    }, function (e) { report({event: 'answer', kind: 'clipboard', me: me, outcome: e.name}); });
+  },
+  o: function () {
+    new Notification('درس جديد', {body: 'بدأ درس الفقه'}).onclick = function () {
+      report({event: 'clicked', me: me});
+    };
+    report({event: 'shown', me: me});
+  },
+};
+addEventListener('keydown', function (e) {
+  if (asks[e.key]) asks[e.key]();
+  if (e.key === 'q') {
+    Promise.all(['notifications', 'geolocation', 'camera'].map(state)).then(function (s) {
+      report({event: 'states', me: me, notifications: s[0], geolocation: s[1], camera: s[2]});
+    });
+  }
+});
+addEventListener('load', function () { report({event: 'ready', me: me}); });
+"""
+
+
+def colour_box(shot, area, colour):
+    xs, ys = [], []
+    for y in range(area.y, area.y + min(area.height, 120)):
+        for x in range(area.x, area.x + area.width, 2):
+            if shot.pixel(x, y) == colour:
+                xs.append(x)
+                ys.append(y)
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
+
+
+class AskingCase(E2ETestCase):
+    """A scenario on the asking page (no scenarios of its own)."""
+    lang = "en_US.UTF-8"
+
+    def start(self, microphone=False, video=False, **launch):
+        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
+        app = self.launch(**launch)
+        if microphone:
+            self.sound_server(app)
+        if video:
+            self.video_server(app)
+        win = app.wait_window()
+        ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
+        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+        return app, win, ready["me"]
+
+    def sound_server(self, app):
+        """A sound server with one silent input, in the session of `app`: the
+        engine asks about the microphone only once it has found one."""
+        pulse = own(subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "-n", "--load=module-native-protocol-unix",
+             "--load=module-null-source", "--exit-idle-time=-1", "--log-target=stderr"],
+            env={"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir},
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.rundir, "pulseaudio.log"), "ab")))
+        self.addCleanup(pulse.wait)
+        self.addCleanup(pulse.terminate)
+        wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pulse", "native")), 10,
+                 what="the sound server's socket")
+
+    def background(self, name, argv, env, stdout=subprocess.DEVNULL):
+        proc = own(subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
+                                    stderr=open(os.path.join(self.rundir, f"{name}.log"), "ab")))
+        self.addCleanup(proc.wait)
+        self.addCleanup(proc.terminate)
+        return proc
+
+    def video_server(self, app, screen=False):
+        """A camera in the session of `app`, as a desktop with PipeWire has
+        one: a PipeWire daemon with WirePlumber linking streams, and a
+        test-pattern camera; with `screen`, a test-pattern screen node too.
+        The engine asks about a camera only once it has found one. Returns the
+        media nodes by name; the session's environment is `self.media_env`."""
+        env = {"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir,
+               "DBUS_SESSION_BUS_ADDRESS": app.bus_address}
+        self.media_env = env
+        self.background("pipewire", ["pipewire", "-c", os.path.join(STANDINS, "pipewire.conf")], env)
+        wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pipewire-0")), 10,
+                 what="the media server's socket")
+        # WirePlumber with the machine's own devices left out (the overrides
+        # in standins/wireplumber); its state stays in the run folder.
+        self.background("wireplumber", ["wireplumber"],
+                        dict(env, XDG_CONFIG_HOME=STANDINS, XDG_STATE_HOME=os.path.join(self.rundir, "state")))
+        sources = [("sanvir-e2e-camera", "Camera", "format=YUY2,width=640,height=480")]
+        if screen:
+            sources.append(("sanvir-e2e-screen", "Screen", "format=BGRx,width=1280,height=720"))
+        for name, description, caps in sources:
+            self.background(name, [
+                "gst-launch-1.0", "-q", "videotestsrc", "is-live=true", "!",
+                f"video/x-raw,{caps},framerate=30/1", "!", "pipewiresink", "mode=provide",
+                f"stream-properties=props,media.class=Video/Source,node.name={name},node.description={description}"],
+                env)
+
+        def graph():
+            out = subprocess.run(["pw-dump"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                 text=True, timeout=10).stdout
+            objects = [(o["id"], o.get("info", {}).get("props", {})) for o in json.loads(out or "[]")]
+            nodes = {p.get("node.name"): i for i, p in objects}
+            clients = {p.get("application.name") for _, p in objects}
+            if "WirePlumber" in clients and all(name in nodes for name, _, _ in sources):
+                return nodes
+        return wait_for(graph, 15, interval=0.2, what="the test-pattern sources and WirePlumber")
+
+    def key(self, k):
+        self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
+
+    def buttons(self, win):
+        """The question's (Allow, Block) button boxes when it is on screen, else None."""
+        shot = self.x.screenshot()
+        area = win.geometry()
+        allow, block = colour_box(shot, area, ALLOW), colour_box(shot, area, BLOCK)
+        return (allow, block, shot) if allow and block else None
+
+    def wait_question(self, win):
+        return wait_for(lambda: self.buttons(win), 15, interval=0.2, what="the permission question")
+
+    def click(self, box):
+        self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
+                        "click", "1")
+
+    def answers(self, me, kind):
+        return [b["outcome"] for b in self.platform.beacons
+                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+
+    def wait_answer(self, me, kind, count=1, timeout=15):
+        wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,
+                 what=lambda: f"the page's answer #{count} for {kind}; beacons: {self.platform.beacons[-5:]}")
+        return self.answers(me, kind)[count - 1]

@@ -1,0 +1,112 @@
+"""A page that asks to share the screen: the question names the page's origin,
+Block refuses the page and Allow lets the engine read the screen the desktop
+offers, and each answer holds for the rest of the run.
+
+The engine asks only once the desktop's screen cast portal has handed it a
+screen, and it allows the portal 10 ms for each of its calls: on a busy
+machine it gives up (the page gets OverconstrainedError and nobody is asked).
+This module therefore runs alone (RUN_SERIAL in CMakeLists.txt), its portal
+stand-in answers at once, and a request the engine gave up on before asking
+is made again, a few times at most."""
+import json
+import os
+import subprocess
+
+from asking import ASKING, STANDINS, AskingCase
+from harness import page, wait_for
+from harness.procs import descendants
+
+ATTEMPTS = 5
+
+
+def portal_binary(workdir, built={}):
+    """The screen cast portal stand-in (standins/screencast_portal.c),
+    compiled once per harness process."""
+    if "portal" not in built:
+        out = os.path.join(workdir, "screencast_portal")
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gio-unix-2.0"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        subprocess.run(["cc", "-O1", "-o", out, os.path.join(STANDINS, "screencast_portal.c"), *flags],
+                       check=True, capture_output=True)
+        built["portal"] = out
+    return built["portal"]
+
+
+class ScreenShareTest(AskingCase):
+    def start_with_screen(self):
+        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
+        app = self.launch()
+        nodes = self.video_server(app, screen=True)
+        self.portal_log = os.path.join(self.rundir, "portal.jsonl")
+        self.portal = self.background(
+            "portal", [portal_binary(self.sandbox.workdir), str(nodes["sanvir-e2e-screen"]), self.portal_log],
+            self.media_env, stdout=subprocess.PIPE)
+        self.assertEqual(self.portal.stdout.readline().strip(), b"ready")
+        win = app.wait_window()
+        me = self.platform.wait_beacon({"event": "ready"}, timeout=30)["me"]
+        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+        return app, win, me
+
+    def outcomes(self, me):
+        return [b["outcome"] for b in self.platform.beacons
+                if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == "screen"]
+
+    def answers(self, me, kind):
+        # Requests the engine gave up on before asking are not answers.
+        return [o for o in self.outcomes(me) if o != "OverconstrainedError"]
+
+    def ask_screen(self, win, me):
+        """Asks for the screen; returns "asked" once the question is up, or
+        "answered" when the page got an answer without one. A request the
+        engine gave up on is made again."""
+        for _ in range(ATTEMPTS):
+            outcomes, answers = len(self.outcomes(me)), len(self.answers(me, "screen"))
+            self.key("s")
+            seen = wait_for(lambda: ("asked" if self.buttons(win)
+                                     else "answered" if len(self.answers(me, "screen")) > answers
+                                     else "gave up" if len(self.outcomes(me)) > outcomes else None),
+                            15, interval=0.1, what="a question, an answer or the engine giving up")
+            if seen != "gave up":
+                return seen
+        self.fail(f"the engine gave up on the screen cast portal {ATTEMPTS} times; "
+                  f"its calls: {open(self.portal_log).read()[-2000:]}")
+
+    def screen_readers(self, app):
+        """The application's connections to PipeWire through the remote the
+        portal handed over (the portal opened it, the engine speaks on it):
+        there only once the engine reads the screen."""
+        out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
+                             capture_output=True, text=True, timeout=10).stdout
+        tree = set(descendants(app.pid))
+        return [o["id"] for o in json.loads(out or "[]")
+                if o["type"].endswith(":Client")
+                and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
+                and o["info"]["props"].get("application.process.id") in tree]
+
+    def test_blocked_screen_is_refused_and_not_asked_again(self):
+        app, win, me = self.start_with_screen()
+        self.assertEqual(self.ask_screen(win, me), "asked")
+        allow, block, shot = self.wait_question(win)
+        shot.save_png(os.path.join(self.rundir, "question-screen.png"), self.x)
+        self.click(block)
+        self.assertEqual(self.wait_answer(me, "screen"), "NotAllowedError")
+        wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        self.assertEqual(self.ask_screen(win, me), "answered", "the screen was asked for twice")
+        self.assertEqual(self.answers(me, "screen"), ["NotAllowedError"] * 2)
+        self.assertEqual(self.screen_readers(app), [], "the engine reads a blocked screen")
+
+    def test_allowed_screen_is_read_by_the_engine(self):
+        app, win, me = self.start_with_screen()
+        self.assertEqual(self.ask_screen(win, me), "asked")
+        allow, block, shot = self.wait_question(win)
+        shot.save_png(os.path.join(self.rundir, "question-screen-allowed.png"), self.x)
+        self.click(allow)
+        # Allowed, the engine reads the screen the portal offered. It takes a
+        # screen's frames as DMA-BUFs only, and the test-pattern screen sends
+        # them in shared memory, so no frame arrives: the page's request stays
+        # pending (at times the engine hands it the track after 30 s), and is
+        # never refused.
+        wait_for(lambda: self.screen_readers(app), 15, interval=0.2,
+                 what="the engine to read the portal's screen")
+        wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        self.assertLessEqual(set(self.answers(me, "screen")), {"granted"})
