@@ -7,7 +7,7 @@ import json
 import os
 import subprocess
 
-from harness import E2ETestCase, wait_for
+from harness import E2ETestCase, page, wait_for
 from harness.procs import own
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -89,13 +89,16 @@ class AskingCase(E2ETestCase):
     """A scenario on the asking page (no scenarios of its own)."""
     lang = "en_US.UTF-8"
 
-    def start(self, microphone=False, video=False, **launch):
+    def start(self, microphone=False, video=False, screen=False, **launch):
+        """The asking page in a new window, with the sound server, the camera
+        and the test-pattern screen asked for; returns the app, its window and
+        the page's own name in its beacons."""
         self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
         app = self.launch(**launch)
         if microphone:
             self.sound_server(app)
-        if video:
-            self.video_server(app)
+        if video or screen:
+            self.media_nodes = self.video_server(app, screen=screen)
         win = app.wait_window()
         ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
         self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))

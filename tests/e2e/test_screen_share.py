@@ -12,8 +12,8 @@ import json
 import os
 import subprocess
 
-from asking import ASKING, STANDINS, AskingCase
-from harness import page, wait_for
+from asking import STANDINS, AskingCase
+from harness import wait_for
 from harness.procs import descendants
 
 ATTEMPTS = 5
@@ -34,17 +34,13 @@ def portal_binary(workdir, built={}):
 
 class ScreenShareTest(AskingCase):
     def start_with_screen(self):
-        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
-        app = self.launch()
-        nodes = self.video_server(app, screen=True)
+        app, win, me = self.start(screen=True)
         self.portal_log = os.path.join(self.rundir, "portal.jsonl")
         self.portal = self.background(
-            "portal", [portal_binary(self.sandbox.workdir), str(nodes["sanvir-e2e-screen"]), self.portal_log],
+            "portal", [portal_binary(self.sandbox.workdir), str(self.media_nodes["sanvir-e2e-screen"]),
+                       self.portal_log],
             self.media_env, stdout=subprocess.PIPE)
         self.assertEqual(self.portal.stdout.readline().strip(), b"ready")
-        win = app.wait_window()
-        me = self.platform.wait_beacon({"event": "ready"}, timeout=30)["me"]
-        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
         return app, win, me
 
     def outcomes(self, me):
