@@ -1,6 +1,6 @@
-"""A page that asks to share the screen: the question names the page's origin,
-Block refuses the page and Allow lets the engine read the screen the desktop
-offers, and each answer holds for the rest of the run.
+"""A page that asks to share the screen gets the question (a screenshot of it
+is kept in the run folder); Block refuses the page, and holds when it asks
+again, and Allow lets the engine read the screen the desktop offers.
 
 The engine asks only once the desktop's screen cast portal has handed it a
 screen, and it allows the portal 10 ms for each of its calls: on a busy
