@@ -21,7 +21,7 @@ deps-run:
 	scripts/install-deps run
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_UNIT_TESTS=ON $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -51,9 +51,13 @@ demo: have-display
 	@$(MAKE) --no-print-directory build-app APP_DEPS=demo
 	@tests/e2e/demo.py --binary $(BUILD_RUN)/sanvir
 
-# Every unit and end-to-end test, the sanitizer run of the unit tests, a bounded
-# fuzzing run, the Windows build with its checks under Wine, and the packages.
-test: deps build
+# Every unit and end-to-end test, a bounded fuzzing run, the Windows build with
+# its checks under Wine, and the packages. The unit tests run under the
+# sanitizers and, built for Windows, under Wine; the application's own tree here
+# leaves them out rather than compile them a third time.
+test: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_UNIT_TESTS=OFF $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz
 	$(MAKE) test-windows
@@ -67,7 +71,7 @@ test-e2e: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L e2e
 
 test-sanitize:
-	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DSANVIR_SANITIZE=ON -DSANVIR_BENCH=OFF $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD_ASAN) -DCMAKE_BUILD_TYPE=Debug -DSANVIR_SANITIZE=ON -DSANVIR_UNIT_TESTS=ON -DSANVIR_BENCH=OFF $(CMAKE_ARGS)
 	cmake --build $(BUILD_ASAN) -j $(JOBS) --target unit_tests
 	ctest --test-dir $(BUILD_ASAN) --output-on-failure -j $(JOBS) -L unit
 

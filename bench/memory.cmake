@@ -3,7 +3,7 @@
 # it and the floor. Each is built from the application's own sources with the
 # engine file's context creation replaced; configuring fails if that line is no
 # longer there.
-if(NOT TARGET sanvir)
+if(NOT TARGET sanvir OR NOT TARGET sanvir_gtk_host)
   return()
 endif()
 
@@ -21,8 +21,9 @@ set(_variant_memory_pressure "WebKitMemoryPressureSettings* bench_pressure = web
                                                           \"memory-pressure-settings\", bench_pressure, nullptr));
   webkit_memory_pressure_settings_free(bench_pressure);")
 
-get_target_property(_sources sanvir SOURCES)
-get_target_property(_dir sanvir SOURCE_DIR)
+# The application's sources are compiled once, in the object library it links.
+get_target_property(_sources sanvir_gtk_host SOURCES)
+get_target_property(_dir sanvir_gtk_host SOURCE_DIR)
 set(_engine "")
 foreach(s ${_sources})
   cmake_path(ABSOLUTE_PATH s BASE_DIRECTORY ${_dir} OUTPUT_VARIABLE _abs)
@@ -45,8 +46,8 @@ get_target_property(_libs sanvir LINK_LIBRARIES)
 if("PkgConfig::WEBKIT" IN_LIST _libs AND NOT TARGET PkgConfig::WEBKIT)
   pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1 gtk+-3.0 x11)
 endif()
-get_target_property(_defs sanvir COMPILE_DEFINITIONS)
-get_target_property(_incs sanvir INCLUDE_DIRECTORIES)
+get_target_property(_defs sanvir_gtk_host COMPILE_DEFINITIONS)
+get_target_property(_incs sanvir_gtk_host INCLUDE_DIRECTORIES)
 foreach(variant document_browser memory_pressure)
   string(REPLACE "${_shipped}" "${_variant_${variant}}" _text "${_engine_text}")
   set(_file ${CMAKE_CURRENT_BINARY_DIR}/memory_variants/${variant}.cpp)
