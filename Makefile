@@ -9,6 +9,8 @@ JOBS       ?= $(shell nproc)
 # End-to-end cases each run a whole desktop session (X server, engine processes).
 E2E_JOBS   ?= $(shell n=$$(nproc); [ $$n -gt 8 ] && n=8; echo $$n)
 CMAKE_ARGS ?=
+# `make test` builds its tree without the unit tests (see there).
+UNIT_TESTS ?= ON
 
 .PHONY: all deps deps-run configure build build-app have-display run demo test test-unit test-e2e test-sanitize windows test-windows test-package fuzz fuzz-long bench package clean
 
@@ -21,7 +23,7 @@ deps-run:
 	scripts/install-deps run
 
 configure:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_UNIT_TESTS=ON $(CMAKE_ARGS)
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_UNIT_TESTS=$(UNIT_TESTS) $(CMAKE_ARGS)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -56,8 +58,7 @@ demo: have-display
 # sanitizers and, built for Windows, under Wine; the application's own tree here
 # leaves them out rather than compile them a third time.
 test: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_UNIT_TESTS=OFF $(CMAKE_ARGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(MAKE) build UNIT_TESTS=OFF
 	$(MAKE) test-sanitize
 	$(MAKE) fuzz
 	$(MAKE) test-windows
