@@ -79,12 +79,18 @@ class ScreenShareTest(AskingCase):
                 and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
                 and o["info"]["props"].get("application.process.id") in tree]
 
-    def test_blocked_screen_is_refused_and_not_asked_again(self):
+    def answer_first_ask(self, click):
+        """The page asks for the screen for the first time and the question
+        comes up (its screenshot kept); `click` is "allow" or "block"."""
         app, win, me = self.start_with_screen()
         self.assertEqual(self.ask_screen(win, me), "asked")
         allow, block, shot = self.wait_question(win)
-        shot.save_png(os.path.join(self.rundir, "question-screen.png"), self.x)
-        self.click(block)
+        shot.save_png(os.path.join(self.rundir, f"question-screen-{click}.png"), self.x)
+        self.click(allow if click == "allow" else block)
+        return app, win, me
+
+    def test_blocked_screen_is_refused_and_not_asked_again(self):
+        app, win, me = self.answer_first_ask("block")
         self.assertEqual(self.wait_answer(me, "screen"), "NotAllowedError")
         wait_for(lambda: not self.buttons(win), 10, what="the question to go")
         self.assertEqual(self.ask_screen(win, me), "answered", "the screen was asked for twice")
@@ -92,11 +98,7 @@ class ScreenShareTest(AskingCase):
         self.assertEqual(self.screen_readers(app), [], "the engine reads a blocked screen")
 
     def test_allowed_screen_is_read_by_the_engine(self):
-        app, win, me = self.start_with_screen()
-        self.assertEqual(self.ask_screen(win, me), "asked")
-        allow, block, shot = self.wait_question(win)
-        shot.save_png(os.path.join(self.rundir, "question-screen-allowed.png"), self.x)
-        self.click(allow)
+        app, win, me = self.answer_first_ask("allow")
         # Allowed, the engine reads the screen the portal offered. It takes a
         # screen's frames as DMA-BUFs only, and the test-pattern screen sends
         # them in shared memory, so no frame arrives: the page's request stays
