@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <optional>
 
 #include "bridge/bridge_script.hpp"
 #include "bridge/page_bridge.hpp"
@@ -67,6 +69,50 @@ void add_script(WebKitUserContentManager* content, std::string_view source, cons
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
+
+// One bridge call's reply, held until the call is answered or its callback is
+// dropped unanswered (a wrong key, a malformed call). Either happens once, on
+// whichever thread the bridge is on; the reply itself is always finished on the
+// UI thread, and only while the window is still there. A reply released with no
+// value is what the relay sees as no answer.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* js, std::weak_ptr<bool> alive)
+      : state_(new State{reply, js, std::move(alive), std::nullopt}) {}
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+  ~PendingReply() { finish(std::nullopt); }
+
+  void finish(std::optional<std::string> answer) {
+    State* state = state_.exchange(nullptr);
+    if (!state) return;
+    state->answer = std::move(answer);
+    g_main_context_invoke(nullptr, &PendingReply::finish_on_ui_thread, state);
+  }
+
+ private:
+  struct State {
+    WebKitScriptMessageReply* reply;
+    JSCContext* js;
+    std::weak_ptr<bool> alive;
+    std::optional<std::string> answer;
+  };
+
+  static gboolean finish_on_ui_thread(gpointer data) {
+    std::unique_ptr<State> state(static_cast<State*>(data));
+    auto alive = state->alive.lock();
+    if (state->answer && alive && *alive) {
+      JSCValue* v = jsc_value_new_string(state->js, state->answer->c_str());
+      webkit_script_message_reply_return_value(state->reply, v);
+      g_object_unref(v);
+    }
+    webkit_script_message_reply_unref(state->reply);
+    g_object_unref(state->js);
+    return G_SOURCE_REMOVE;
+  }
+
+  std::atomic<State*> state_;
+};
 
 }  // namespace
 
@@ -327,44 +373,10 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
   sender.budget = document_calls_;
   const std::string wire = string_property(value, "wire");
 
-  // Answers may come from a worker thread; they are carried back to the UI thread
-  // and dropped if the window has gone meanwhile.
-  struct Pending {
-    WebKitScriptMessageReply* reply;
-    std::weak_ptr<bool> alive;
-    JSCContext* js;
-    std::string answer;
-  };
   webkit_script_message_reply_ref(reply);
-  JSCContext* js = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-  auto answered = std::make_shared<std::atomic<bool>>(false);
-  auto token = std::make_shared<int>(0);
-  shell_.bridge().receive(wire, sender, [reply, js, alive = std::weak_ptr<bool>(alive_), answered,
-                                         token](std::string answer) {
-    answered->store(true);
-    auto* p = new Pending{reply, alive, js, std::move(answer)};
-    g_main_context_invoke(
-        nullptr,
-        [](gpointer data) -> gboolean {
-          std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-          auto alive = p->alive.lock();
-          if (alive && *alive) {
-            JSCValue* v = jsc_value_new_string(p->js, p->answer.c_str());
-            webkit_script_message_reply_return_value(p->reply, v);
-            g_object_unref(v);
-          }
-          webkit_script_message_reply_unref(p->reply);
-          g_object_unref(p->js);
-          return G_SOURCE_REMOVE;
-        },
-        p);
-  });
-  // A dropped call (wrong key, malformed) gets no answer: its reply is released
-  // at once, which the relay sees as no answer, and nothing of it is kept.
-  if (!answered->load() && token.use_count() == 1) {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-  }
+  auto pending = std::make_shared<PendingReply>(
+      reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::weak_ptr<bool>(alive_));
+  shell_.bridge().receive(wire, sender, [pending](std::string answer) { pending->finish(std::move(answer)); });
 }
 
 gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
