@@ -7,6 +7,7 @@ the binary under test there. Everything is ended by pid at teardown; the run
 folder of a failed test is kept (its path is printed) when SANVIR_E2E_KEEP=1.
 """
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -52,6 +53,7 @@ class E2ETestCase(unittest.TestCase):
         self.platform = PlatformServer(self.sandbox.cert, self.sandbox.key,
                                        os.path.join(self.rundir, "requests.jsonl")).start()
         self.addCleanup(self.platform.close)
+        self.addCleanup(self._no_critical_in_ui_process)   # once the applications have ended
         self.addCleanup(self._stop_apps)
 
     def launch(self, rundir=None, **kwargs):
@@ -66,6 +68,20 @@ class E2ETestCase(unittest.TestCase):
     def _stop_apps(self):
         for app in reversed(self.apps):
             app.stop()
+
+    def _no_critical_in_ui_process(self):
+        """A GLib critical from the UI process is a fault of ours (a reference
+        dropped twice, an object used from the wrong thread) even when the page
+        carried on; the engine's own processes are not held to it."""
+        found = []
+        for app in self.apps:
+            mark = re.compile(r"^\**\s*\([^()\s]*:%d\): [\w-]*CRITICAL" % app.pid)
+            try:
+                found += [line for line in app.stderr().splitlines() if mark.match(line)]
+            except OSError:
+                pass
+        if found:
+            self.fail("the application logged criticals:\n" + "\n".join(found[:10]))
 
     # ----- on failure ---------------------------------------------------------------------
 
