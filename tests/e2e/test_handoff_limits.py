@@ -42,7 +42,10 @@ addEventListener('load', function () {
               f"{done['worst_gap_ms']:.0f} ms, {len(handed(app))} handed off")
         wait_for(lambda: len(handed(app)) >= 3, 10, what=lambda: f"the burst at the handler; got {handed(app)}")
         self.assertLessEqual(len(handed(app)), burst_bound(done["loop_ms"] / 1000 + 1), handed(app))
-        self.assertEqual(handed(app)[:3], [f"https://other.example/popup/{i}" for i in range(3)])
+        # The burst that goes is the first three opens. Each hand-off is its own
+        # handler process, so the order in which they reach the log is theirs.
+        first = sorted(handed(app), key=lambda url: int(url.rsplit("/", 1)[1]))[:3]
+        self.assertEqual(first, [f"https://other.example/popup/{i}" for i in range(3)])
         self.assertEqual(app.windows()[:1], app.windows())
 
     def test_100_scripted_location_changes(self):
