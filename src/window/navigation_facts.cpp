@@ -22,7 +22,7 @@ JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept {
 }
 
 bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept {
-  return !referrer || referrer->empty() || url::same_origin_tuple(*referrer, top_document);
+  return referrer && !referrer->empty() && !top_document.empty() && url::same_origin_tuple(*referrer, top_document);
 }
 
 }  // namespace sanvir

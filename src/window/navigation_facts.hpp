@@ -41,11 +41,13 @@ bool is_new_tab_click(const ClickFacts& click) noexcept;
 enum class JudgedIn { WebProcess, UiProcess };
 JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept;
 
-// Whether a new-window request came from the top document, told by the origin
-// of its referrer against the top document's. A request without a referrer
-// (the local scheme's pages send none; any page may choose to send none) cannot
-// be told apart and counts as the top document's: scripted hand-offs from there
-// are still bounded.
+// Whether a new-window request came from the top document. The engine's API
+// does not name the frame that asked; the Referer it sets is computed from the
+// asking document, which may drop or shorten it but never make it name another
+// origin. So a referrer of the top document's origin is the top document (or a
+// frame of the same site); a request without one cannot be told apart and counts
+// as a sub-frame's: a page that strips its referrer loses only what a script
+// without a person's action could start anyway.
 bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept;
 
 }  // namespace sanvir

@@ -238,9 +238,20 @@ void connect_history_buttons(WebKitWebView* view) {
                    nullptr);
 }
 
-gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event) {
+namespace {
+guint key_modifiers(const GdkEventKey* event) {
+  return event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+}
+}  // namespace
+
+bool is_print_key(const GdkEventKey* event) {
+  return key_modifiers(event) == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_p;
+}
+
+gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event,
+                           const std::function<void()>& print) {
   if (!view) return FALSE;
-  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  const guint mods = key_modifiers(event);
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (mods == GDK_CONTROL_MASK && key == GDK_KEY_f) {
     find_bar.open();
@@ -250,8 +261,8 @@ gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKe
     find_bar.close();
     return TRUE;
   }
-  if (mods == GDK_CONTROL_MASK && key == GDK_KEY_p) {
-    run_print_dialog(view);
+  if (is_print_key(event)) {
+    print();
     return TRUE;
   }
   if ((mods == 0 && event->keyval == GDK_KEY_F5) || (mods == GDK_CONTROL_MASK && key == GDK_KEY_r)) {

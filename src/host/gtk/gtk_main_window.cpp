@@ -20,6 +20,7 @@
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/page_print.hpp"
 #include "window/new_window_policy.hpp"
 #include "window/placement.hpp"
 #include "product/navigation_settings.hpp"
@@ -215,6 +216,11 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
                                                        ui_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  // Connected before the engine's own handlers run, so an action is numbered
+  // before the page sees it.
+  for (const char* input : {"button-press-event", "touch-event"})
+    g_signal_connect(web_view_, input, G_CALLBACK(on_input), this);
+  g_signal_connect(web_view_, "print", G_CALLBACK(on_print), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   connect_history_buttons(web_view_);
   keep_close_requests_during_dialogs(GTK_WINDOW(window_));
@@ -243,24 +249,28 @@ void GtkMainWindow::load(std::string_view url) {
   webkit_web_view_load_uri(web_view_, text.c_str());
 }
 
+PersonAction GtkMainWindow::claimed_action(WebKitNavigationAction* action) const {
+  return webkit_navigation_action_is_user_gesture(action) ? last_action_ : 0;
+}
+
 HandoffCause GtkMainWindow::new_window_cause(WebKitNavigationAction* action) const {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return {static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
+  return {claimed_action(action),
           new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
                                      committed_document_)};
 }
 
-void GtkMainWindow::remember_navigation(std::string uri, bool user_action) {
+void GtkMainWindow::remember_navigation(std::string uri, PersonAction action) {
   constexpr std::size_t kRemembered = 32;
   if (recent_navigations_.size() == kRemembered) recent_navigations_.pop_front();
-  recent_navigations_.emplace_back(std::move(uri), user_action);
+  recent_navigations_.emplace_back(std::move(uri), action);
 }
 
-bool GtkMainWindow::started_by_person(std::string_view uri) const {
+PersonAction GtkMainWindow::started_by(std::string_view uri) const {
   for (auto it = recent_navigations_.rbegin(); it != recent_navigations_.rend(); ++it)
     if (it->first == uri) return it->second;
-  return false;
+  return 0;
 }
 
 void GtkMainWindow::handle_new_window(WebKitNavigationAction* action, const std::string& target) {
@@ -280,7 +290,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  const bool user_action = webkit_navigation_action_is_user_gesture(action);
+  const PersonAction person = self->claimed_action(action);
 
   // Middle click and Ctrl/Shift+click ask for a new tab; they reach us as
   // navigations of this view, so they get the new-window answer too.
@@ -298,17 +308,18 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   }
 
   // Targets judged in the web process pass here (see where_judged); the view
-  // keeps whether a person started each, for the hand-off of a refusal reported
+  // keeps the person's action each claims, for the hand-off of a refusal reported
   // from there. A target our parser rejects is refused and handed nowhere.
   if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
   auto parsed = url::Url::parse(target);
-  if (parsed && where_judged(parsed->scheme(), user_action) == JudgedIn::WebProcess) {
-    if (!webkit_navigation_action_is_redirect(action)) self->remember_navigation(target, user_action);
+  if (parsed && where_judged(parsed->scheme(), person != 0) == JudgedIn::WebProcess) {
+    if (!webkit_navigation_action_is_redirect(action)) self->remember_navigation(target, person);
     return FALSE;
   }
-  // No frame is known here: what a person did goes, what no person did is judged
-  // in the web process above (mail and telephone links) or never handed off.
-  if (parsed && self->navigation_->allow_navigation(*parsed, {user_action, true})) return FALSE;
+  // No frame is known here: what a person did goes, once for each action; what no
+  // person did is judged in the web process above (mail and telephone links) or
+  // never handed off.
+  if (parsed && self->navigation_->allow_navigation(*parsed, HandoffCause::person(person, false))) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -332,7 +343,7 @@ gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* messa
   // decided again here, by the same safe hand-off every refusal goes through. A
   // redirect's hand-off follows whoever started the navigation.
   if (auto target = url::Url::parse(refused))
-    self->navigation_->hand_off(*target, {self->started_by_person(started_with), true});
+    self->navigation_->hand_off(*target, HandoffCause::person(self->started_by(started_with), true));
   return TRUE;
 }
 
@@ -357,6 +368,8 @@ void GtkMainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
   auto* self = static_cast<GtkMainWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   self->committed_document_ = uri ? uri : "";
+  // An action belongs to the document it reached: the next one cannot print with it.
+  self->printed_for_ = self->last_action_;
   // The old document's calls still in flight keep their own budget.
   self->document_calls_ = std::make_shared<CallBudget>(kCallsInFlightPerDocument);
 }
@@ -379,9 +392,44 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
   shell_.bridge().receive(wire, sender, [pending](std::string answer) { pending->finish(std::move(answer)); });
 }
 
-gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkMainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  return handle_engine_key(self->web_view_, *self->find_bar_, event);
+  on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
+  return handle_engine_key(self->web_view_, *self->find_bar_, event, [self] {
+    if (!self->printing_) self->print(self->web_view_);  // never a second dialog
+  });
+}
+
+gboolean GtkMainWindow::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  // A press starts an action; its release, the second press of a double click as
+  // GTK reports it again, and touch updates belong to it.
+  const GdkEventType type = event->type;
+  if ((type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) && !event->any.send_event) {
+    ++self->last_action_;
+    self->last_action_time_ = g_get_monotonic_time();
+  }
+  return FALSE;
+}
+
+gboolean GtkMainWindow::on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  // The engine does not say which frame asked, nor whether a person did: a page's
+  // request prints only right after a person's action, once for it, and never
+  // while a print dialog is open. Anything else is dropped in silence.
+  const PagePrintFacts facts{self->printing_, self->last_action_, self->printed_for_,
+                             std::chrono::microseconds(g_get_monotonic_time() - self->last_action_time_)};
+  if (!page_print_allowed(facts)) return TRUE;
+  self->printed_for_ = self->last_action_;
+  self->print(view);
+  return TRUE;
+}
+
+void GtkMainWindow::print(WebKitWebView* view) {
+  printing_ = true;
+  auto alive = std::weak_ptr<bool>(alive_);
+  run_print_dialog(view);
+  if (auto a = alive.lock(); a && *a) printing_ = false;
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {

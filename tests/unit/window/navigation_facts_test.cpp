@@ -72,11 +72,15 @@ TEST(NavigationFacts, NewWindowFromMainFrame) {
       {"https://sanvir.com/", true},            {"https://sanvir.com/lesson/1?x", true},
       {"https://other.example/frame", false},   {"https://other.example/", false},
       {"http://sanvir.com/", false},            {"https://www.sanvir.com/", false},
-      {"https://sanvir.com:8443/", false},      {std::nullopt, true},  // cannot tell: bounded as the top's
-      {"", true},                               {"not a url", false},
+      {"https://sanvir.com:8443/", false},      {"not a url", false},
+      // No referrer (noreferrer, a no-referrer policy, data:, blob: and sandboxed
+      // documents): the asker cannot be told, so it counts as a sub-frame.
+      {std::nullopt, false},                    {"", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(new_window_from_main_frame(c.referrer, top), c.main) << (c.referrer ? *c.referrer : "(none)");
+  // Before the first document has committed there is no top document to match.
+  EXPECT_FALSE(new_window_from_main_frame("https://sanvir.com/", ""));
 }
 
 }  // namespace
