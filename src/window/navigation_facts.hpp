@@ -50,4 +50,15 @@ JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept;
 // without a person's action could start anyway.
 bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept;
 
+// Whether a sub-frame's document poses as the top document: it is sandboxed (its
+// origin is opaque, "null"), yet the Referer it sends names the top document's
+// origin, as a document at the top's own origin, an about: document (srcdoc,
+// blank: its referrer is its parent's) or a blob: document the top's origin made
+// sends. While the top document has such a frame, a referrer of its origin
+// proves nothing, and its new-window requests count as a sub-frame's. A frame of
+// the top's origin that is not sandboxed is the top's own: it may call the top's
+// window.open() itself.
+bool frame_speaks_as_top(std::string_view frame_document, std::string_view frame_origin,
+                         std::string_view top_document) noexcept;
+
 }  // namespace sanvir

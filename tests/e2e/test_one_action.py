@@ -196,6 +196,24 @@ addEventListener('load', function () {
         holds_for(lambda: not [r for r in self.platform.requests if r["path"] == "/victim"] and not handed(app), 3,
                   what=lambda: f"no request for /victim and nothing handed off; got {handed(app)}")
 
+    def test_a_sandboxed_frame_of_the_top_pages_own_cannot_pose_as_it(self):
+        # A sandboxed srcdoc document sends its parent's referrer: that alone would
+        # make it the top document. The top's own same-origin frame, not sandboxed,
+        # leaves the top's requests as they were.
+        inner = ("<script>window.open('https://sanvir.com/victim');"
+                 " for (var i = 0; i < 5; i++) window.open('https://other.example/posing/' + i);"
+                 " parent.postMessage('asked', '*');</script>")
+        app, win = self.start(
+            "<iframe src='/own'></iframe>"
+            "<iframe sandbox='allow-scripts allow-popups' srcdoc=\"%s\"></iframe>" % inner,
+            "addEventListener('message', function (e) { if (e.data === 'asked') report({event: 'asked'}); });",
+            also={("sanvir.com", "/victim"): page("", "report({event: 'victim'});"),
+                  ("sanvir.com", "/own"): page("", "report({event: 'own-frame'});")})
+        self.platform.wait_beacon({"event": "own-frame"}, timeout=30)
+        self.platform.wait_beacon({"event": "asked"}, timeout=30)
+        holds_for(lambda: not [r for r in self.platform.requests if r["path"] == "/victim"] and not handed(app), 3,
+                  what=lambda: f"no request for /victim and nothing handed off; got {handed(app)}")
+
     def test_an_outside_frames_form_posted_to_a_new_window_is_not_replayed(self):
         frame = page("<form id='f' method='post' action='https://sanvir.com/submit' target='_blank'>"
                      "<input name='amount' value='1000'></form>",

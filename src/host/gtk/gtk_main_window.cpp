@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -256,15 +257,20 @@ PersonAction GtkMainWindow::claimed_action(WebKitNavigationAction* action) const
 HandoffCause GtkMainWindow::new_window_cause(WebKitNavigationAction* action) const {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return {claimed_action(action),
-          new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
-                                     committed_document_)};
+  const bool top = new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
+                                              committed_document_);
+  return {claimed_action(action), top && !frames_speak_as_top()};
 }
 
 void GtkMainWindow::remember_navigation(std::string uri, PersonAction action) {
   constexpr std::size_t kRemembered = 32;
   if (recent_navigations_.size() == kRemembered) recent_navigations_.pop_front();
   recent_navigations_.emplace_back(std::move(uri), action);
+}
+
+bool GtkMainWindow::frames_speak_as_top() const {
+  return std::find(documents_with_such_frames_.begin(), documents_with_such_frames_.end(), committed_document_) !=
+         documents_with_such_frames_.end();
 }
 
 PersonAction GtkMainWindow::started_by(std::string_view uri) const {
@@ -333,6 +339,22 @@ GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* acti
 
 gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), kFrameSpeaksAsTop) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kFrameSpeaksAsTopType))) return TRUE;
+    const char* top = nullptr;
+    g_variant_get(params, "(&s)", &top);
+    // Kept by the top document's URI, as the report may come before or after the
+    // view hears that document commit; a later document at the same URI is
+    // judged as having such frames too, which only ever refuses more.
+    constexpr std::size_t kRemembered = 16;
+    auto& docs = self->documents_with_such_frames_;
+    if (std::find(docs.begin(), docs.end(), top) == docs.end()) {
+      if (docs.size() == kRemembered) docs.pop_front();
+      docs.emplace_back(top);
+    }
+    return TRUE;
+  }
   if (std::strcmp(webkit_user_message_get_name(message), kRefusedMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kRefusedMessageType))) return TRUE;

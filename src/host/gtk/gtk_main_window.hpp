@@ -54,6 +54,9 @@ class GtkMainWindow final : public HostWindow {
   HandoffCause new_window_cause(WebKitNavigationAction* action) const;
   void remember_navigation(std::string uri, PersonAction action);
   PersonAction started_by(std::string_view uri) const;
+  // Whether the top document has a frame whose referrer names the top's origin
+  // (its new-window requests then cannot be told from the top document's).
+  bool frames_speak_as_top() const;
   // The new-window hook for `action`, with its request at hand for load().
   void handle_new_window(WebKitNavigationAction* action, const std::string& target);
 
@@ -74,6 +77,7 @@ class GtkMainWindow final : public HostWindow {
   std::deque<std::pair<std::string, PersonAction>> recent_navigations_;
   // The person's input events this window received (presses of a button or key,
   // touches), numbered; no page can make one.
+  std::deque<std::string> documents_with_such_frames_;  // top documents' URIs, latest last
   PersonAction last_action_ = 0;
   gint64 last_action_time_ = 0;       // monotonic, of the latest one
   PersonAction printed_for_ = 0;      // the action a page's print request last used

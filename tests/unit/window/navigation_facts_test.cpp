@@ -83,5 +83,26 @@ TEST(NavigationFacts, NewWindowFromMainFrame) {
   EXPECT_FALSE(new_window_from_main_frame("https://sanvir.com/", ""));
 }
 
+TEST(NavigationFacts, FramesWhoseReferrerNamesTheTop) {
+  const std::string_view top = "https://sanvir.com/lesson/1";
+  struct Case {
+    std::string_view frame;
+    bool speaks_as_top;
+  } cases[] = {
+      {"about:srcdoc", true},                     {"about:blank", true},
+      {"", true},                                 {"https://sanvir.com/embed", true},
+      {"https://sanvir.com/lesson/1", true},      {"blob:https://sanvir.com/3f2a", true},
+      {"https://other.example/frame", false},     {"https://www.sanvir.com/", false},
+      {"http://sanvir.com/", false},              {"blob:https://other.example/3f2a", false},
+      {"data:text/html,x", false},                {"https://sanvir.com:8443/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame_speaks_as_top(c.frame, "null", top), c.speaks_as_top) << c.frame << ", sandboxed";
+    // Not sandboxed, the same documents are the top's own or plainly another origin's.
+    EXPECT_FALSE(frame_speaks_as_top(c.frame, "https://sanvir.com", top)) << c.frame;
+    EXPECT_FALSE(frame_speaks_as_top(c.frame, "https://other.example", top)) << c.frame;
+  }
+}
+
 }  // namespace
 }  // namespace sanvir
