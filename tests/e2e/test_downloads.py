@@ -15,8 +15,8 @@ PARTIAL = ".wkdownload"
 
 def starter(urls):
     """The platform page: on load it opens each URL in a frame of its own, all in
-    one turn, so that the downloads start together (each click of an
-    <a download> would cancel the one before it while its answer is awaited)."""
+    one turn, so that the downloads start together (clicks of several
+    <a download> in one turn start only the last of them in this engine)."""
     return page("<p>downloads</p>", """
 addEventListener('load', function () {
   %s.forEach(function (u) {
@@ -24,7 +24,6 @@ addEventListener('load', function () {
     f.src = u;
     document.body.appendChild(f);
   });
-  report({event: 'started'});
 });""" % json.dumps(urls))
 
 
@@ -48,6 +47,19 @@ def fitted(name, room=NAME_MAX - len(PARTIAL)):
             break
         out += ch.encode()
     return (out + ext).decode()
+
+
+# The platform page for downloads one after another: it asks the server what to
+# fetch next and opens that in a frame of its own.
+FOLLOWER = page("<p>downloads</p>", """
+setInterval(function () {
+  fetch('/next').then(function (r) { return r.text(); }).then(function (t) {
+    if (!t) return;
+    var f = document.createElement('iframe');
+    f.src = t;
+    document.body.appendChild(f);
+  });
+}, 100);""")
 
 
 class DownloadTest(E2ETestCase):
@@ -122,3 +134,39 @@ class DownloadTest(E2ETestCase):
         # Each file is one download's whole body; no two share a file.
         contents = {open(os.path.join(folder, n), "rb").read(1) for n in names}
         self.assertEqual(contents, {bytes([i]) for i in range(count)})
+
+    def test_a_name_is_free_again_once_its_download_failed_or_finished(self):
+        queue = []
+        self.platform.serve("/next", lambda r: Response(queue.pop(0) if queue else "", content_type="text/plain"),
+                            host="sanvir.com")
+        self.platform.serve("/", FOLLOWER, host="sanvir.com")
+        cut = threading.Event()
+        self.addCleanup(cut.set)
+        size = 4 * 1024 * 1024
+        self.platform.serve("/files/broken", attachment("notes.pdf", b"x" * size, pause=(size // 4, cut, "cut")),
+                            host="sanvir.com")
+        self.platform.serve("/files/whole", lambda r: attachment("notes.pdf", r["path"].encode()), host="sanvir.com")
+        app = self.launch()
+        app.wait_window()
+        folder = app.download_dir
+        path = os.path.join(folder, "notes.pdf")
+
+        # Under way (the engine keeps an empty file under the final name beside
+        # the partial one), then failed: the engine removes both, and the name
+        # the failed download held is the next one's.
+        queue.append("/files/broken")
+        wait_for(lambda: self.listing(folder) == ["notes.pdf", "notes.pdf" + PARTIAL], 20,
+                 what=lambda: f"the broken download under way; the folder has {self.listing(folder)}")
+        cut.set()
+        wait_for(lambda: self.listing(folder) == [], 20,
+                 what=lambda: f"the failed download gone from the folder; it has {self.listing(folder)}")
+        queue.append("/files/whole?after=failed")
+        wait_for(lambda: os.path.isfile(path) and open(path, "rb").read() == b"/files/whole?after=failed", 20,
+                 what=lambda: f"notes.pdf after the failed one; the folder has {self.listing(folder)}")
+
+        # Finished, and the file taken away: the name is free again too.
+        os.remove(path)
+        queue.append("/files/whole?after=finished")
+        wait_for(lambda: os.path.isfile(path) and open(path, "rb").read() == b"/files/whole?after=finished", 20,
+                 what=lambda: f"notes.pdf after the finished one was removed; the folder has {self.listing(folder)}")
+        self.assertEqual(self.listing(folder), ["notes.pdf"])
