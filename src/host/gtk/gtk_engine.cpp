@@ -64,7 +64,8 @@ void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
 }
 
 // WebKitGTK writes a running download to "<destination>.wkdownload" and renames
-// it at the end; the destination itself does not exist until then.
+// it at the end. Neither that file nor the empty one it puts at the destination
+// exists when the next download's name is chosen a moment later.
 DownloadNames& download_names() {
   static DownloadNames names(".wkdownload");
   return names;
@@ -80,9 +81,11 @@ gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpoin
   std::string folder = download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
   auto choice = download_names().choose(folder, suggested ? suggested : "", [&](const std::string& n) {
+    // A name that cannot be looked at counts as free: the engine then fails to
+    // create it, and the download fails, rather than every name being taken.
     std::error_code ec;
-    return std::filesystem::symlink_status(std::filesystem::path(folder) / n, ec).type() !=
-           std::filesystem::file_type::not_found;
+    const auto type = std::filesystem::symlink_status(std::filesystem::path(folder) / n, ec).type();
+    return !ec && type != std::filesystem::file_type::not_found;
   });
   g_object_set_data_full(G_OBJECT(download), kHeldName, new DownloadNames::Ticket(choice.ticket), [](gpointer p) {
     auto* ticket = static_cast<DownloadNames::Ticket*>(p);
