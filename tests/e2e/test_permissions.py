@@ -8,8 +8,8 @@ import json
 import os
 import subprocess
 
-from asking import ASKING, STANDINS, AskingCase
-from harness import page, wait_for
+from asking import ASKING, IGNORED_EARLY, STANDINS, AskingCase
+from harness import holds_for, page, wait_for
 from harness.procs import own
 
 
@@ -134,6 +134,64 @@ class PermissionPromptTest(AskingCase):
                 self.assertEqual(self.wait_answer(framed, kind, 2), allowed)
                 self.assertIsNone(self.buttons(win), f"the frame was asked twice for {kind}")
 
+    def test_a_double_click_150_ms_apart_where_allow_appears_does_not_answer(self):
+        self.check_double_click_does_not_answer(150)
+
+    def test_a_double_click_400_ms_apart_where_allow_appears_does_not_answer(self):
+        self.check_double_click_does_not_answer(400)
+
+    def check_double_click_does_not_answer(self, gap_ms):
+        # The page asks on the press of a click, where the question's Allow
+        # then appears: the second click of a double-click lands on Allow. The
+        # buttons take no input for a moment after they appear; a deliberate
+        # click afterwards answers as usual.
+        app, win, me = self.start(script="addEventListener('mousedown', function () { asks.n(); });")
+        # Where Allow appears: from a first question, blocked.
+        self.key("l")
+        allow, block, _ = self.wait_question(win)
+        self.click(block)
+        self.assertEqual(self.wait_answer(me, "location"), "denied")
+        wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+
+        x, y = (allow[0] + allow[2]) // 2, (allow[1] + allow[3]) // 2
+        self.x.run_tool("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", str(gap_ms), "1")
+        wait_for(lambda: self.answers(me, "notifications") or self.buttons(win), 15,
+                 what="the notification question, or the page's answer")
+        self.assertEqual(self.answers(me, "notifications"), [], "the double-click answered the question")
+        self.assertIn(IGNORED_EARLY, app.stderr(), "the second click never reached the question")
+        allow, _, _ = self.wait_question(win)
+        self.click(allow)
+        self.assertEqual(self.wait_answer(me, "notifications"), "granted")
+
+    def test_a_key_held_from_before_the_question_does_not_answer_it(self):
+        # Enter, pressed on the first question's Allow, answers it and is held
+        # on: the next question comes up in the same bar, under the same focus,
+        # while the key repeats. Only a press made after it appeared answers it.
+        app, win, me = self.start(script="""addEventListener('keydown', function (e) {
+                                              if (e.key === 'b') { asks.l(); asks.n(); } });""")
+        self.key("b")
+        allow, _, _ = self.wait_question(win)
+        # The focus on Allow, without a click: pressed, then dragged off.
+        centre = lambda box: (str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2))
+        self.x.run_tool("xdotool", "mousemove", *centre(allow), "mousedown", "1",
+                        "mousemove", str(allow[0] - 200), centre(allow)[1], "mouseup", "1")
+        self.x.run_tool("xdotool", "keydown", "Return")
+        try:
+            first = wait_for(lambda: self.answers(me, "location") + self.answers(me, "notifications"), 10,
+                             what="the first question answered by Enter")
+            self.assertEqual(len(first), 1)
+            answered = lambda: len(self.answers(me, "location") + self.answers(me, "notifications"))
+            wait_for(lambda: self.buttons(win) or answered() > 1, 15, what="the next question")
+            self.assertEqual(answered(), 1, "the held Enter answered the next question")
+            # Held on past the buttons' inert time: its repeats answer nothing.
+            holds_for(lambda: answered() == 1, 1.5, what="the next question unanswered while Enter is held")
+            self.assertIn(IGNORED_EARLY, app.stderr(), "the held Enter never reached the next question")
+        finally:
+            self.x.run_tool("xdotool", "keyup", "Return")
+        self.wait_question(win)
+        self.key("Return")
+        wait_for(lambda: answered() == 2, 10, what="the next question answered by a fresh Enter")
+
     def test_clipboard_reads_are_refused_without_a_question(self):
         app, win, me = self.start()
         self.key("p")
@@ -200,6 +258,9 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_each_kind_is_asked_once_and_the_answer_is_what_the_page_gets = None
     test_camera_blocked_as_the_page_sees_it = None
     test_clipboard_reads_are_refused_without_a_question = None
+    test_a_double_click_150_ms_apart_where_allow_appears_does_not_answer = None
+    test_a_double_click_400_ms_apart_where_allow_appears_does_not_answer = None
+    test_a_key_held_from_before_the_question_does_not_answer_it = None
     test_a_third_party_frame_is_not_asked_for = None
     test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None
     test_a_frame_that_tampers_with_its_builtins_is_still_asked_for_as_itself = None

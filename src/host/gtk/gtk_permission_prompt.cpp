@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/gtk_x11.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -13,9 +14,11 @@ constexpr const char* kBarStyle = R"CSS(
 #permission-bar { background-color: #0f2025; padding: 8px 12px; border-bottom: 1px solid rgba(184, 139, 54, 0.5); }
 #permission-bar label { color: #faf8f4; font-weight: bold; }
 #permission-bar button { border: none; border-radius: 8px; padding: 6px 18px; background-image: none;
-                         box-shadow: none; text-shadow: none; }
+                         box-shadow: none; text-shadow: none; transition: none; }
 #permission-allow { background-color: #b88b36; color: #faf8f4; }
 #permission-block { background-color: #3e5257; color: #faf8f4; }
+#permission-bar.inert #permission-allow { background-color: #5b502d; color: #8c8b88; }
+#permission-bar.inert #permission-block { background-color: #24363c; color: #8c8b88; }
 )CSS";
 
 void style(GtkWidget* widget, GtkCssProvider* css) {
@@ -71,8 +74,19 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
   if (language_ == UiLanguage::arabic) gtk_widget_set_direction(bar_, GTK_TEXT_DIR_RTL);
   for (GtkWidget* w : {message_, allow_, block_})
     gtk_widget_set_direction(w, gtk_widget_get_direction(bar_));
-  g_signal_connect(allow_, "clicked", G_CALLBACK(on_answer), this);
-  g_signal_connect(block_, "clicked", G_CALLBACK(on_answer), this);
+  for (GtkWidget* button : {allow_, block_}) {
+    g_signal_connect(button, "clicked", G_CALLBACK(on_answer), this);
+    // Ahead of the button's own handlers, which start a click or an activation.
+    for (const char* input : {"button-press-event", "touch-event", "key-press-event"})
+      g_signal_connect(button, input, G_CALLBACK(on_button_input), this);
+  }
+  g_signal_connect(bar_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<GtkPermissionPrompt*>(data);
+                     self->stop_inert_timer();
+                   }),
+                   this);
+  // The window sees every key before the widget with the focus does.
+  g_signal_connect(window_, "event", G_CALLBACK(on_window_event), this);
   gtk_box_pack_start(box, bar_, FALSE, FALSE, 0);
   gtk_box_reorder_child(box, bar_, 0);
   gtk_widget_set_no_show_all(bar_, TRUE);
@@ -87,6 +101,7 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
 }
 
 GtkPermissionPrompt::~GtkPermissionPrompt() {
+  stop_inert_timer();
   // Unanswered questions are refusals; the widgets go with the window.
   for (auto& p : queue_) {
     webkit_permission_request_deny(p.request);
@@ -232,7 +247,88 @@ void GtkPermissionPrompt::ask_next() {
   gtk_label_set_text(GTK_LABEL(message_), text.message.c_str());
   gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
   gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
+  question_shown();
   gtk_widget_show(bar_);
+}
+
+void GtkPermissionPrompt::question_shown() {
+  // Each question, also one that follows another in the same bar, starts its
+  // own inert time: the second click of a double-click on the first question's
+  // Allow must not answer the next.
+  shown_at_ = display_time_now(bar_);
+  keys_.question_shown(shown_at_, keys_down_now(bar_));
+  told_early_ = false;
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "inert");
+  stop_inert_timer();
+  // Only the look (the buttons dimmed meanwhile): whether a press counts is
+  // told by its own time.
+  inert_timer_ = g_timeout_add(kQuestionInertMs, on_inert_over, this);
+}
+
+void GtkPermissionPrompt::stop_inert_timer() {
+  if (inert_timer_) g_source_remove(inert_timer_);
+  inert_timer_ = 0;
+}
+
+gboolean GtkPermissionPrompt::on_inert_over(gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  self->inert_timer_ = 0;
+  gtk_style_context_remove_class(gtk_widget_get_style_context(self->bar_), "inert");
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkPermissionPrompt::on_window_event(GtkWidget* window, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+      self->keys_.pressed(event->key.hardware_keycode, event->key.time);
+      break;
+    case GDK_KEY_RELEASE:
+      self->keys_.released(event->key.hardware_keycode);
+      break;
+    case GDK_FOCUS_CHANGE:
+      // Keys released while another window had the keyboard sent no release here.
+      if (event->focus_change.in) self->keys_.resync(keys_down_now(window));
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+gboolean GtkPermissionPrompt::on_button_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  bool counts = true;
+  switch (event->type) {
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+      counts = event->type == GDK_BUTTON_PRESS && press_may_answer(self->shown_at_, event->button.time);
+      break;
+    case GDK_TOUCH_BEGIN:
+      counts = press_may_answer(self->shown_at_, event->touch.time);
+      break;
+    case GDK_KEY_PRESS:
+      switch (event->key.keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+          counts = self->keys_.may_answer(event->key.hardware_keycode);
+          break;
+        default:
+          break;  // moving the focus, and the like
+      }
+      break;
+    default:
+      break;
+  }
+  if (!counts && !self->told_early_) {
+    self->told_early_ = true;
+    g_printerr("permission question: input from before it could be seen was ignored\n");
+  }
+  return counts ? FALSE : TRUE;
 }
 
 void GtkPermissionPrompt::answer_front(bool allow) {

@@ -2,7 +2,8 @@
 // notifications or use the microphone, camera, location or screen; the question
 // names the origin of the document that asked, a frame's own where a frame
 // asked, and the answer holds for that origin and permission until the
-// application ends. Clipboard
+// application ends. The buttons take no input for a short time after a
+// question appears, nor any press that began before it (window/question_input). Clipboard
 // reads are refused without a question. Notifications go to the desktop's
 // notification service, and a click on one brings the window to the front.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "window/permission_askers.hpp"
 #include "window/permission_prompt.hpp"
+#include "window/question_input.hpp"
 
 namespace sanvir {
 
@@ -39,12 +41,19 @@ class GtkPermissionPrompt {
   static gboolean on_show_notification(WebKitWebView*, WebKitNotification*, gpointer self);
   static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer self);
   static void on_answer(GtkButton*, gpointer self);
+  // Input on the buttons: a press that may not answer goes no further.
+  static gboolean on_button_input(GtkWidget*, GdkEvent*, gpointer self);
+  // Every key the window receives, and its focus coming back.
+  static gboolean on_window_event(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_inert_over(gpointer self);
 
   std::string page_origin() const;
   // The origin a request of `kind` is asked for; none when it cannot be told.
   std::optional<std::string> asker(AskKind kind, bool take);
   void ask_next();
   void answer_front(bool allow);
+  void question_shown();
+  void stop_inert_timer();
 
   WebKitWebView* view_;
   GtkWindow* window_;
@@ -53,6 +62,10 @@ class GtkPermissionPrompt {
   GtkWidget* message_ = nullptr;
   GtkWidget* allow_ = nullptr;
   GtkWidget* block_ = nullptr;
+  std::uint32_t shown_at_ = 0;  // when the question on screen appeared, on the input events' clock
+  QuestionKeys keys_;
+  guint inert_timer_ = 0;  // ends the buttons' inert look
+  bool told_early_ = false;  // an early press on this question was logged
   std::deque<Pending> queue_;  // the front one is on screen
   PermissionAnswers answers_;
   PermissionAskers askers_;  // the calls the view's documents have under way

@@ -24,4 +24,26 @@ void end_with_the_x_session() {
 #endif
 }
 
+std::uint32_t display_time_now(GtkWidget* widget) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+  if (window && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
+#endif
+  return static_cast<std::uint32_t>(g_get_monotonic_time() / 1000);
+}
+
+std::vector<unsigned> keys_down_now(GtkWidget* widget) {
+  std::vector<unsigned> keys;
+#ifdef GDK_WINDOWING_X11
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  if (display && GDK_IS_X11_DISPLAY(display)) {
+    char map[32] = {};
+    XQueryKeymap(gdk_x11_display_get_xdisplay(display), map);
+    for (unsigned code = 0; code < 256; ++code)
+      if (map[code / 8] & (1 << (code % 8))) keys.push_back(code);
+  }
+#endif
+  return keys;
+}
+
 }  // namespace sanvir
