@@ -192,6 +192,49 @@ class PermissionPromptTest(AskingCase):
         self.key("Return")
         wait_for(lambda: answered() == 2, 10, what="the next question answered by a fresh Enter")
 
+    def test_a_frame_flooding_calls_it_may_not_make_does_not_silence_the_page(self):
+        # A frame of another origin, given no permission by the page, keeps
+        # calling the notification and location functions; the engine refuses
+        # each at once, without a question. Those are no one asking: each of
+        # the page's own requests is still asked, naming the page, and the
+        # answer is the page's. Eight runs, two questions each.
+        self.platform.serve("/frame", page("", """
+          function n() { Notification.requestPermission().then(n, n); }
+          function l() { navigator.geolocation.getCurrentPosition(l, l); }
+          for (var i = 0; i < 4; i++) { n(); l(); }
+          report({event: 'flooding'});"""), host="other.example")
+        self.platform.serve("/", page("<iframe src='https://other.example/frame'></iframe>", ASKING),
+                            host="sanvir.com")
+        shown = []
+        for run in range(8):
+            seen = {b.get("me") for b in self.platform.beacons}
+            app = self.launch()
+            win = app.wait_window()
+            me = self.platform.wait_beacon(lambda b: b.get("event") == "ready" and b.get("me") not in seen,
+                                           timeout=30)["me"]
+            wait_for(lambda: sum(b.get("event") == "flooding" for b in self.platform.beacons) > run, 30,
+                     what="the frame's calls")
+            self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+            for key, kind in (("n", "notifications"), ("l", "location")):
+                self.key(key)
+                wait_for(lambda: self.answers(me, kind) or self.buttons(win), 15,
+                         what=f"the question for {kind}, or the page's answer")
+                asked = not self.answers(me, kind)
+                shown.append(asked)
+                if asked:
+                    allow, _, _ = self.wait_question(win)
+                    self.click(allow)
+                    self.assertIn(self.wait_answer(me, kind), ("granted", "granted-no-position"))
+                    wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+            if all(shown[-2:]):
+                # Answered for the page itself: the engine's own state for its origin.
+                self.key("q")
+                states = self.platform.wait_beacon({"event": "states", "me": me})
+                self.assertEqual((states["notifications"], states["geolocation"]), ("granted", "granted"))
+            app.stop()
+        print(f"\n[figure] the page's questions shown beside a flooding frame: {sum(shown)} of {len(shown)}")
+        self.assertEqual(sum(shown), len(shown))
+
     def test_clipboard_reads_are_refused_without_a_question(self):
         app, win, me = self.start()
         self.key("p")
@@ -259,6 +302,7 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_camera_blocked_as_the_page_sees_it = None
     test_clipboard_reads_are_refused_without_a_question = None
     test_a_double_click_150_ms_apart_where_allow_appears_does_not_answer = None
+    test_a_frame_flooding_calls_it_may_not_make_does_not_silence_the_page = None
     test_a_double_click_400_ms_apart_where_allow_appears_does_not_answer = None
     test_a_key_held_from_before_the_question_does_not_answer_it = None
     test_a_third_party_frame_is_not_asked_for = None

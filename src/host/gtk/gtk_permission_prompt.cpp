@@ -115,17 +115,29 @@ std::string GtkPermissionPrompt::page_origin() const {
   return url ? url->origin() : "null";
 }
 
-std::optional<std::string> GtkPermissionPrompt::asker(AskKind kind, bool take) {
+std::optional<std::vector<std::string>> GtkPermissionPrompt::askers(AskKind kind, bool take) {
   // The engine's requests do not say which frame asked; the documents report
   // their calls themselves. A request that no call accounts for is the page's
   // own (the engine asking on its behalf).
   Asker found = take ? askers_.take(kind) : askers_.peek(kind);
-  if (found.found == Asker::Found::several) return std::nullopt;
-  std::string origin = found.found == Asker::Found::one ? found.origin : page_origin();
+  if (found.found == Asker::Found::unknown) return std::nullopt;
+  if (found.found == Asker::Found::none) found.origins = {page_origin()};
   // An opaque origin (a sandboxed frame, a data: document) has no name to show
-  // and nothing to keep an answer under.
-  if (origin == "null" || origin.empty()) return std::nullopt;
-  return origin;
+  // and nothing to keep an answer under: what it may have asked is refused.
+  for (const auto& origin : found.origins)
+    if (origin == "null" || origin.empty()) return std::nullopt;
+  return found.origins;
+}
+
+std::optional<bool> GtkPermissionPrompt::known_answer(const Pending& p) const {
+  bool all_allowed = true;
+  for (const auto& origin : p.origins) {
+    auto known = answers_.answer_for(origin, p.asked);
+    if (known && !*known) return false;
+    all_allowed = all_allowed && known;
+  }
+  if (all_allowed) return true;
+  return std::nullopt;
 }
 
 gboolean GtkPermissionPrompt::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -164,26 +176,30 @@ gboolean GtkPermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermis
     // The names of the devices come with a granted microphone or camera. The
     // engine asks for them with a device list call and on its own during a
     // microphone or camera call.
-    auto origin = self->askers_.peek(AskKind::devices).found != Asker::Found::none
-                      ? self->asker(AskKind::devices, false)
-                      : self->asker(AskKind::media, false);
-    answer(request, origin && (self->answers_.allowed(*origin, Permission::microphone) ||
-                               self->answers_.allowed(*origin, Permission::camera)));
+    auto origins = self->askers_.peek(AskKind::devices).found != Asker::Found::none
+                       ? self->askers(AskKind::devices, false)
+                       : self->askers(AskKind::media, false);
+    bool allowed = origins.has_value();
+    for (const auto& origin : origins ? *origins : std::vector<std::string>{})
+      allowed = allowed && (self->answers_.allowed(origin, Permission::microphone) ||
+                            self->answers_.allowed(origin, Permission::camera));
+    answer(request, allowed);
     return TRUE;
   }
   const PermissionSet asked = asked_by(request);
   if (asked == 0) return FALSE;  // the engine's own answer
-  auto asking = self->asker(ask_kind_for(asked), true);
-  if (!asking) {
+  auto origins = self->askers(ask_kind_for(asked), true);
+  if (!origins) {
     webkit_permission_request_deny(request);
     return TRUE;
   }
-  const std::string& origin = *asking;
-  if (auto known = self->answers_.answer_for(origin, asked)) {
+  Pending pending{request, std::move(*origins), asked};
+  if (auto known = self->known_answer(pending)) {
     answer(request, *known);
     return TRUE;
   }
-  self->queue_.push_back({WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), origin, asked});
+  pending.request = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
+  self->queue_.push_back(std::move(pending));
   if (self->queue_.size() == 1) self->ask_next();
   return TRUE;
 }
@@ -230,7 +246,7 @@ gboolean GtkPermissionPrompt::on_show_notification(WebKitWebView*, WebKitNotific
 void GtkPermissionPrompt::ask_next() {
   // Questions answered meanwhile (the same origin asked twice) need no asking.
   while (!queue_.empty()) {
-    auto known = answers_.answer_for(queue_.front().origin, queue_.front().asked);
+    auto known = known_answer(queue_.front());
     if (!known) break;
     answer(queue_.front().request, *known);
     g_object_unref(queue_.front().request);
@@ -243,7 +259,14 @@ void GtkPermissionPrompt::ask_next() {
     }
     return;
   }
-  PromptText text = prompt_text(queue_.front().asked, queue_.front().origin, language_);
+  // The first of the request's origins still to be asked.
+  const Pending& front = queue_.front();
+  for (const auto& origin : front.origins)
+    if (!answers_.answer_for(origin, front.asked)) {
+      asking_ = origin;
+      break;
+    }
+  PromptText text = prompt_text(front.asked, asking_, language_);
   gtk_label_set_text(GTK_LABEL(message_), text.message.c_str());
   gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
   gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
@@ -333,11 +356,9 @@ gboolean GtkPermissionPrompt::on_button_input(GtkWidget*, GdkEvent* event, gpoin
 
 void GtkPermissionPrompt::answer_front(bool allow) {
   if (queue_.empty()) return;
-  Pending front = queue_.front();
-  queue_.pop_front();
-  answers_.remember(front.origin, front.asked, allow);
-  answer(front.request, allow);
-  g_object_unref(front.request);
+  // The answer is the asked origin's; the request is answered once each of
+  // its origins is (ask_next).
+  answers_.remember(asking_, queue_.front().asked, allow);
   ask_next();
 }
 

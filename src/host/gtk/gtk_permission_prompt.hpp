@@ -14,6 +14,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "window/permission_askers.hpp"
 #include "window/permission_prompt.hpp"
@@ -30,9 +31,12 @@ class GtkPermissionPrompt {
   GtkPermissionPrompt& operator=(const GtkPermissionPrompt&) = delete;
 
  private:
+  // A request and the origins that may have made it (several when it cannot
+  // be told which): it is allowed once each of them is allowed, and refused as
+  // soon as one is blocked; each is asked in turn under its own name.
   struct Pending {
     WebKitPermissionRequest* request;
-    std::string origin;
+    std::vector<std::string> origins;
     PermissionSet asked;
   };
 
@@ -48,8 +52,11 @@ class GtkPermissionPrompt {
   static gboolean on_inert_over(gpointer self);
 
   std::string page_origin() const;
-  // The origin a request of `kind` is asked for; none when it cannot be told.
-  std::optional<std::string> asker(AskKind kind, bool take);
+  // The origins a request of `kind` is asked for; none when no one can be named.
+  std::optional<std::vector<std::string>> askers(AskKind kind, bool take);
+  // The answer to `p` as the user has given it so far; none while one of its
+  // origins is still to be asked.
+  std::optional<bool> known_answer(const Pending& p) const;
   void ask_next();
   void answer_front(bool allow);
   void question_shown();
@@ -67,6 +74,7 @@ class GtkPermissionPrompt {
   guint inert_timer_ = 0;  // ends the buttons' inert look
   bool told_early_ = false;  // an early press on this question was logged
   std::deque<Pending> queue_;  // the front one is on screen
+  std::string asking_;         // the origin its question names
   PermissionAnswers answers_;
   PermissionAskers askers_;  // the calls the view's documents have under way
 };
