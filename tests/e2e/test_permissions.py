@@ -70,7 +70,7 @@ class PermissionPromptTest(AskingCase):
         self.assertEqual(answer["outcome"], "denied")
         self.assertIsNone(self.buttons(win))
 
-    def start_with_frame(self, frame_prelude=""):
+    def start_with_frame(self, frame_prelude="", page_script=""):
         """The page with a frame of another origin that it lets ask for location
         and the microphone; shift+l and shift+m make the frame ask."""
         frame_script = (frame_prelude + ASKING +
@@ -81,7 +81,7 @@ class PermissionPromptTest(AskingCase):
             ASKING + """addEventListener('keydown', function (e) {
                           if (e.key === 'L' || e.key === 'M')
                             document.querySelector('iframe').contentWindow.postMessage(e.key.toLowerCase(), '*');
-                        });"""), host="sanvir.com")
+                        });""" + page_script), host="sanvir.com")
         app = self.launch()
         self.sound_server(app)
         win = app.wait_window()
@@ -114,6 +114,29 @@ class PermissionPromptTest(AskingCase):
         """
         self.check_frame_asks_as_itself(*self.start_with_frame(prelude), [
             ("shift+l", "l", "location", "granted-no-position", "denied")])
+
+    def test_the_page_and_a_frame_asking_at_once_are_each_asked_in_turn(self):
+        # Both ask for the microphone at once; the engine looks for devices
+        # before it asks, so both calls are under way when its requests come
+        # and it cannot be told whose each is. Each origin is asked under its
+        # own name, one after the other, and neither is refused for the other.
+        win, framed, top = self.start_with_frame(page_script="""addEventListener('keydown', function (e) {
+            if (e.key === 'b') { asks.m(); document.querySelector('iframe').contentWindow.postMessage('m', '*'); } });""")
+        self.key("b")
+        for question in ("first", "second"):
+            with self.subTest(question=question):
+                allow, _, shot = self.wait_question(win)
+                shot.save_png(os.path.join(self.rundir, f"question-{question}-of-two.png"), self.x)
+                self.click(allow)
+                wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        self.assertEqual(self.wait_answer(top, "microphone"), "granted")
+        self.assertEqual(self.wait_answer(framed, "microphone"), "granted")
+        # Each answer was its own origin's: asked again, neither is asked.
+        self.key("m")
+        self.key("shift+m")
+        self.assertEqual(self.wait_answer(top, "microphone", 2), "granted")
+        self.assertEqual(self.wait_answer(framed, "microphone", 2), "granted")
+        self.assertIsNone(self.buttons(win))
 
     def check_frame_asks_as_itself(self, win, framed, top, cases):
         for frame_key, top_key, kind, allowed, blocked in cases:
@@ -303,6 +326,7 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_clipboard_reads_are_refused_without_a_question = None
     test_a_double_click_150_ms_apart_where_allow_appears_does_not_answer = None
     test_a_frame_flooding_calls_it_may_not_make_does_not_silence_the_page = None
+    test_the_page_and_a_frame_asking_at_once_are_each_asked_in_turn = None
     test_a_double_click_400_ms_apart_where_allow_appears_does_not_answer = None
     test_a_key_held_from_before_the_question_does_not_answer_it = None
     test_a_third_party_frame_is_not_asked_for = None
