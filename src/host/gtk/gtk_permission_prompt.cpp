@@ -304,7 +304,7 @@ gboolean GtkPermissionPrompt::on_window_event(GtkWidget* window, GdkEvent* event
   auto* self = static_cast<GtkPermissionPrompt*>(data);
   switch (event->type) {
     case GDK_KEY_PRESS:
-      self->keys_.pressed(event->key.hardware_keycode, event->key.time);
+      self->keys_.pressed(event->key.hardware_keycode, input_time(event));
       break;
     case GDK_KEY_RELEASE:
       self->keys_.released(event->key.hardware_keycode);
@@ -326,10 +326,10 @@ gboolean GtkPermissionPrompt::on_button_input(GtkWidget*, GdkEvent* event, gpoin
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
-      counts = event->type == GDK_BUTTON_PRESS && press_may_answer(self->shown_at_, event->button.time);
+      counts = event->type == GDK_BUTTON_PRESS && press_may_answer(self->shown_at_, input_time(event));
       break;
     case GDK_TOUCH_BEGIN:
-      counts = press_may_answer(self->shown_at_, event->touch.time);
+      counts = press_may_answer(self->shown_at_, input_time(event));
       break;
     case GDK_KEY_PRESS:
       switch (event->key.keyval) {

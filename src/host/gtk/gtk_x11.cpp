@@ -26,8 +26,21 @@ void end_with_the_x_session() {
 
 std::uint32_t display_time_now(GtkWidget* widget) {
 #ifdef GDK_WINDOWING_X11
-  GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
-  if (window && GDK_IS_X11_WINDOW(window)) return gdk_x11_get_server_time(window);
+  GdkDisplay* display = gtk_widget_get_display(widget);
+  if (GDK_IS_X11_DISPLAY(display)) {
+    GdkWindow* window = gtk_widget_get_window(gtk_widget_get_toplevel(widget));
+    // Not yet on screen: the last input's time is the latest the server told.
+    return window ? gdk_x11_get_server_time(window) : gdk_x11_display_get_user_time(display);
+  }
+#endif
+  return static_cast<std::uint32_t>(g_get_monotonic_time() / 1000);
+}
+
+std::uint32_t input_time(const GdkEvent* event) {
+#ifdef GDK_WINDOWING_X11
+  GdkWindow* window = gdk_event_get_window(event);
+  if (GDK_IS_X11_DISPLAY(window ? gdk_window_get_display(window) : gdk_display_get_default()))
+    return gdk_event_get_time(event);
 #endif
   return static_cast<std::uint32_t>(g_get_monotonic_time() / 1000);
 }

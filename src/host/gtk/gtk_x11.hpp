@@ -12,10 +12,13 @@ namespace sanvir {
 // with status 0 (GDK's own handler exits with 1). No-op on other displays.
 void end_with_the_x_session();
 
-// Now, on the clock the display stamps its input events with (GdkEvent times):
-// the X server's time, asked of it through `widget`'s window; elsewhere the
-// monotonic clock in milliseconds, which Wayland compositors stamp with.
+// Input times on one clock, milliseconds, wrapping. On X the server's: an
+// event's own stamp (when the user acted, however late it is handled), and now
+// as the server tells it through `widget`'s window. Other displays' stamps
+// need not share a clock with anything here, so there both are the monotonic
+// clock's when the event is handled.
 std::uint32_t display_time_now(GtkWidget* widget);
+std::uint32_t input_time(const GdkEvent* event);
 
 // The hardware key codes of the keys down now, as the X server knows them
 // (GdkEventKey's hardware_keycode); empty on other displays.
