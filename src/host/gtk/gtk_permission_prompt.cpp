@@ -323,10 +323,11 @@ gboolean GtkPermissionPrompt::on_button_input(GtkWidget*, GdkEvent* event, gpoin
   auto* self = static_cast<GtkPermissionPrompt*>(data);
   bool counts = true;
   switch (event->type) {
-    case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:
     case GDK_3BUTTON_PRESS:
-      counts = event->type == GDK_BUTTON_PRESS && press_may_answer(self->shown_at_, input_time(event));
+      return TRUE;  // the extra press GDK adds to a double click: its own press came first
+    case GDK_BUTTON_PRESS:
+      counts = press_may_answer(self->shown_at_, input_time(event));
       break;
     case GDK_TOUCH_BEGIN:
       counts = press_may_answer(self->shown_at_, input_time(event));
