@@ -225,12 +225,12 @@ RAWINPUT key_input(USHORT scan, USHORT flags, USHORT vkey = 0) {
 
 // Which raw input records start a person's action, in order through one
 // counter: a press does, a move, wheel, release or auto-repeat does not, and a
-// press while another program is active does not either.
+// press meant for another program does not either.
 void check_person_input() {
   struct Step {
     const char* what;
     RAWINPUT input;
-    bool foreground;
+    bool in_window;
     bool action;
   };
   const Step steps[] = {
@@ -254,7 +254,7 @@ void check_person_input() {
   sanvir::PersonAction want = 0;
   std::string wrong;
   for (const Step& step : steps) {
-    input.take(step.input, step.foreground);
+    input.take(step.input, step.in_window);
     if (step.action) ++want;
     if (input.latest() != want) {
       wrong += std::string(step.what) + " gave " + std::to_string(input.latest()) + "; ";

@@ -42,16 +42,28 @@ void Win32PersonInput::on_raw_input(WPARAM wparam, LPARAM lparam) {
     return;
   std::vector<unsigned char> buffer(std::max<std::size_t>(size, sizeof(RAWINPUT)));
   if (GetRawInputData(handle, RID_INPUT, buffer.data(), &size, sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1)) return;
-  // RIM_INPUT: the window's program was in the foreground. Asked of the active
-  // window too, in case the runtime's child window holding the focus makes the
-  // system think otherwise.
-  HWND active = GetForegroundWindow();
-  const bool foreground = GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT ||
-                          (active != nullptr && GetAncestor(active, GA_ROOT) == window_);
-  take(*reinterpret_cast<const RAWINPUT*>(buffer.data()), foreground);
+  const auto& input = *reinterpret_cast<const RAWINPUT*>(buffer.data());
+  take(input, belongs_here(input, GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT));
 }
 
-void Win32PersonInput::take(const RAWINPUT& input, bool foreground) {
+bool Win32PersonInput::belongs_here(const RAWINPUT& input, bool foreground) const {
+  if (input.header.dwType == RIM_TYPEMOUSE) {
+    // A click is this window's when the pointer is over it (or over the runtime's
+    // child window in it): a click that activates the window counts too.
+    POINT at{};
+    if (!GetCursorPos(&at)) return false;
+    HWND under = WindowFromPoint(at);
+    return under != nullptr && GetAncestor(under, GA_ROOT) == window_;
+  }
+  // A key goes to the active window. RIM_INPUT says this program is in the
+  // foreground; the active window is asked too, in case the runtime's child
+  // window holding the focus makes the system think otherwise.
+  if (foreground) return true;
+  HWND active = GetForegroundWindow();
+  return active != nullptr && GetAncestor(active, GA_ROOT) == window_;
+}
+
+void Win32PersonInput::take(const RAWINPUT& input, bool in_window) {
   bool pressed = false;
   if (input.header.dwType == RIM_TYPEMOUSE) {
     pressed = (input.data.mouse.usButtonFlags & kButtonsPressed) != 0;
@@ -65,7 +77,7 @@ void Win32PersonInput::take(const RAWINPUT& input, bool foreground) {
       pressed = true;
     }
   }
-  if (pressed && foreground) ++count_;
+  if (pressed && in_window) ++count_;
 }
 
 PersonAction Win32PersonInput::latest() {

@@ -37,9 +37,10 @@ class Win32PersonInput {
 
   // WM_INPUT of the watched window; its DefWindowProc is the caller's.
   void on_raw_input(WPARAM wparam, LPARAM lparam);
-  // One raw input record, as WM_INPUT carried it; `foreground` when the main
-  // window was the active one. Presses elsewhere start nothing here.
-  void take(const RAWINPUT& input, bool foreground);
+  // One raw input record, as WM_INPUT carried it; `in_window` when it was this
+  // window's (a click over it, a key while it is active). Presses elsewhere
+  // start nothing here.
+  void take(const RAWINPUT& input, bool in_window);
 
   // The latest action's number (0: none yet). Raw input the system queued for
   // the window and not yet handled is taken first: the runtime's event, a posted
@@ -50,6 +51,9 @@ class Win32PersonInput {
   PersonAction claim(bool user_initiated) { return user_initiated ? latest() : 0; }
 
  private:
+  // Whether a record is this window's; `foreground` as WM_INPUT said (RIM_INPUT).
+  bool belongs_here(const RAWINPUT& input, bool foreground) const;
+
   HWND window_ = nullptr;
   PersonAction count_ = 0;
   std::bitset<512> keys_down_;  // by scan code, extended codes in the upper half

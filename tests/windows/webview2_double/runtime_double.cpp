@@ -673,7 +673,9 @@ void run_next();
 //   input key|click                    a person's key press or click, through the
 //                                      system's input (SendInput); the step ends
 //                                      with its raw input queued, unhandled, for
-//                                      the window, so the next event overtakes it
+//                                      the window, so the next event overtakes it;
+//                                      a key waits (5 s at most) for the window
+//                                      to be the active one
 //   clock <name>                       a line in the record with the tick count
 //   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
 //   resource <uri> [ping]              WebResourceRequested
@@ -748,6 +750,12 @@ bool run_step(const std::string& step) {
   } else if (verb == "close") {
     PostMessageW(g_view->controller->parent, WM_CLOSE, 0, 0);
   } else if (verb == "input") {
+    // Keys go to the active window: a person types once the window is in front.
+    if (a == "key" && GetForegroundWindow() != g_view->controller->parent) {
+      if (g_wait_started == 0) g_wait_started = GetTickCount();
+      if (GetTickCount() - g_wait_started < 5000) return false;
+    }
+    g_wait_started = 0;
     send_person_input(a == "click");
   } else if (verb == "clock") {
     record("clock " + a + " " + std::to_string(GetTickCount()));
