@@ -127,7 +127,7 @@ class MakeRunOnATerminalTest(E2ETestCase):
             out = self.x.run_tool("xdotool", "search", "--onlyvisible", "--class", "Sanvir", check=False).split()
             return Window(self.x, int(out[0])) if out else None
         # The first build, then the application's window.
-        wait_for(lambda: window() or term.exited(), 580,
+        wait_for(lambda: window() or term.exited(), 420,
                  what=lambda: f"the application's window; make printed:\n{term.text()}")
         self.assertFalse(term.exited(), term.text())
         win = window()
