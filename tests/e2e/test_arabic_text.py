@@ -40,7 +40,7 @@ def builtin_font():
     stacks = set()
     for name in ("index.html", "unreachable.html"):
         with open(os.path.join(REPO_ROOT, "frontend", name), encoding="utf-8") as f:
-            stacks.update(re.findall(r"font-family:\s*([^;]+);", f.read()))
+            stacks.update(v for v in re.findall(r"font-family:\s*([^;]+);", f.read()) if v != "inherit")
     assert len(stacks) == 1, f"the built-in pages name different font lists: {stacks}"
     return stacks.pop()
 
