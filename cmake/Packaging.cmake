@@ -91,10 +91,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Libraries come from dpkg-shlibdeps. What the engine loads at run time is named here:
 # GIO's TLS backend (without it no https page loads), Amiri (the Quranic marks and the
-# ornate parentheses around every verse, which no other Debian face in a default
-# install carries, and classical Naskh for vocalised text), and the media plugins
-# the platform's videos play through. The Noto Arabic faces (Naskh, and Sans for the
-# interface text) come recommended: without them Amiri still shows everything.
+# ornate parentheses around every verse, which the system's DejaVu faces lack, and
+# classical Naskh for vocalised text), and the media plugins the platform's videos
+# play through. The Noto Arabic faces (Naskh, and Sans for interface text) come
+# recommended: without them Amiri still shows every verse.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, fonts-hosny-amiri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
