@@ -133,10 +133,10 @@ class MakeRunOnATerminalTest(E2ETestCase):
         win = window()
         progress = [(t, int(m.group(1))) for t, line in term.lines
                     for m in [re.fullmatch(r"  ([0-9]+)% built", line)] if m]
-        print(f"\nfirst build: {len(progress)} progress lines over {progress[-1][0] - progress[0][0]:.0f} s, "
-              f"longest gap {max(b[0] - a[0] for a, b in zip(progress, progress[1:])):.1f} s")
         self.assertIn(f"its output goes to {build}.log", term.text())
         self.assertGreaterEqual(len(progress), 3, term.text())
+        print(f"\nfirst build: {len(progress)} progress lines over {progress[-1][0] - progress[0][0]:.0f} s, "
+              f"longest gap {max(b[0] - a[0] for a, b in zip(progress, progress[1:])):.1f} s")
         self.assertEqual([p for _, p in progress], sorted({p for _, p in progress}), "the percentage only grows")
         app_pid = int(self.x.run_tool("xdotool", "getwindowpid", str(win.id)).strip())
         shown = len(term.lines)
