@@ -28,20 +28,24 @@ std::string make_bridge_script(std::string_view invoke_key, std::string_view loc
     var key = )JS" + js_string(invoke_key) + R"JS(;
     var pending = new Map();
     var next = 1;
-    window.addEventListener('message', function (e) {
-      if (e.source !== window || !e.data || typeof e.data !== 'object') return;
-      var a = e.data.__sanvir_answer;
-      if (!a || !pending.has(a.id)) return;
+    // Calls and answers go through a channel of their own: the relay takes its
+    // end off the window once, at document start, and then sees nothing else
+    // the page posts to its window.
+    var channel = new MessageChannel();
+    channel.port1.onmessage = function (e) {
+      var a = e.data;
+      if (!a || typeof a !== 'object' || !pending.has(a.id)) return;
       var p = pending.get(a.id);
       pending.delete(a.id);
       if (a.ok) p.resolve(a.value); else p.reject(a.value);
-    });
+    };
+    window.postMessage({__sanvir_port: true}, '*', [channel.port2]);
     invoke = function (command, args) {
       return new Promise(function (resolve, reject) {
         var id = next++;
         pending.set(id, {resolve: resolve, reject: reject});
-        window.postMessage({__sanvir_call: {id: id, key: key, command: String(command),
-                                            args: args === undefined ? {} : args}}, '*');
+        channel.port1.postMessage({id: id, key: key, command: String(command),
+                                   args: args === undefined ? {} : args});
       });
     };
   }
@@ -82,39 +86,45 @@ std::string make_relay_script(std::string_view transport, std::string_view local
   // Any other document's bridge answers its own calls: nothing of it goes on.
   if (!()JS" + is_local_test(local_origin) + R"JS()) return;
   var key = )JS" + key + R"JS(, limit = )JS" + std::to_string(kMaxCallBytes) + R"JS(;
+  var port = null;
   var deliver = function (text, id) {
     var a;
     try { a = JSON.parse(text); } catch (err) { return; }
     if (!a || typeof a !== 'object') return;
     // Refused before the host read its id: the answer to the call it replies to.
     if (a.id === null && id !== undefined) a.id = id;
-    window.postMessage({__sanvir_answer: a}, '*');
+    if (port) port.postMessage(a);
   };
   var send = (function (deliver) {
 )JS" + std::string(transport) +
          R"JS(
   })(deliver);
   if (typeof send !== 'function') return;
-  window.addEventListener('message', function (e) {
-    if (e.source !== window || !e.data || typeof e.data !== 'object') return;
-    var c = e.data.__sanvir_call;
-    if (!c || typeof c !== 'object') return;
-    // A wrong key ends here, before anything else of the call is read.
-    if (key !== null && c.key !== key) return;
-    var wire;
-    try {
-      wire = String(c.key) + ' ' +
-             JSON.stringify({id: c.id, command: String(c.command), args: c.args === undefined ? {} : c.args});
-    } catch (err) { return; }
-    // A UTF-16 unit is at least one byte of UTF-8: longer than the limit in
-    // units is longer in bytes too. The host checks the bytes.
-    if (wire.length > limit) {
-      window.postMessage({__sanvir_answer: {id: c.id, ok: false, value: )JS" +
-         js_string(kCallTooLarge) + R"JS(}}, '*');
-      return;
-    }
-    send(wire, c.id);
-  });
+  var take = function (e) {
+    if (e.source !== window || !e.data || e.data.__sanvir_port !== true || !e.ports || e.ports.length !== 1) return;
+    window.removeEventListener('message', take);
+    port = e.ports[0];
+    port.onmessage = function (m) {
+      var c = m.data;
+      if (!c || typeof c !== 'object') return;
+      // A wrong key ends here, before anything else of the call is read.
+      if (key !== null && c.key !== key) return;
+      var wire;
+      try {
+        wire = String(c.key) + ' ' +
+               JSON.stringify({id: c.id, command: String(c.command), args: c.args === undefined ? {} : c.args});
+      } catch (err) { return; }
+      // A UTF-16 unit is at least one byte of UTF-8: longer than the limit in
+      // units is longer in bytes too. The host checks the bytes.
+      if (wire.length > limit) {
+        port.postMessage({id: c.id, ok: false, value: )JS" +
+         js_string(kCallTooLarge) + R"JS(});
+        return;
+      }
+      send(wire, c.id);
+    };
+  };
+  window.addEventListener('message', take);
 })();
 )JS";
 }

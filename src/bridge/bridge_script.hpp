@@ -9,10 +9,11 @@ namespace sanvir {
 
 // The bridge script for top documents. Only a document of `local_origin`
 // (scheme, host and port, e.g. "sanvr://localhost") gets the run's invoke key,
-// in a closure, never as a property a page can read; its calls go out through
-// window.postMessage as {__sanvir_call: {id, key, command, args}}, and the
-// host's relay answers each by posting {__sanvir_answer: {id, ok, value}} back
-// to the window. Every other document gets the same function without a key,
+// in a closure, never as a property a page can read. Such a document hands the
+// relay one end of a MessageChannel at document start (window.postMessage of
+// {__sanvir_port: true} with the port); its calls go through the channel as
+// {id, key, command, args}, and the relay answers each with {id, ok, value}
+// the same way. Every other document gets the same function without a key,
 // which answers each call where it is made, as the host would: "Command <name>
 // not allowed by ACL". With an empty key the script is that keyless bridge for
 // every document (for hosts that can keep the keyed script out of other
@@ -20,7 +21,8 @@ namespace sanvir {
 std::string make_bridge_script(std::string_view invoke_key, std::string_view local_origin);
 
 // The host's relay in the top document of `local_origin`: takes the bridge
-// script's calls off the window, puts each on the wire (see
+// script's end of the channel off the window (and after that listens to the
+// window no more), puts each call on the wire (see
 // bridge/bridge_wire.hpp) and hands the answers back to the bridge script. In
 // any other document it does nothing, so nothing of such a document reaches the
 // host. `transport` is the body of a function that is given deliver(answerText,

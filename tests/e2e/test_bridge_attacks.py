@@ -187,7 +187,7 @@ class WrongKeyFloodTest(E2ETestCase):
         # A platform page's relay does nothing: not one of its calls reached the UI process.
         self.assertEqual([l for l in app.stderr().splitlines() if "dropped" in l], [])
 
-    def test_wrong_key_calls_of_a_local_page_end_in_its_relay(self):
+    def test_wrong_key_posts_of_a_local_page_never_reach_the_ui_process(self):
         self.binary = local_build(self.binary)
         self.platform.serve("/", page("", "fetch('/start').then(function () {"
                                       " location.href = 'sanvr://localhost/flood.html#wrongkeys:300000'; });"),
@@ -203,7 +203,7 @@ class WrongKeyFloodTest(E2ETestCase):
               f"after the flood began; UI process CPU {cpu:.2f} s")
         self.assertEqual(done.get("value"), "1.0.1", done)
         self.assertEqual([l for l in app.stderr().splitlines() if "dropped" in l], [],
-                         "the relay, which holds the key, ended every wrong-key call")
+                         "nothing of the posts reached the UI process")
         self.assertLess(cpu, 3.0)
 
 
@@ -226,6 +226,9 @@ function probe(next) {
   var keys = [], answer = null;
   addEventListener('message', function (e) {
     if (e.data && e.data.__sanvir_call) keys.push(String(e.data.__sanvir_call.key));
+    // The bridge's own channel, where there is one: listen at the relay's end too.
+    if (e.data && e.data.__sanvir_port && e.ports && e.ports[0])
+      e.ports[0].addEventListener('message', function (m) { if (m.data && m.data.key) keys.push(String(m.data.key)); });
     if (e.data !== 'probe-marker') return;
     // Every message posted before the marker has been seen by now.
     report({event: 'probe', where: location.protocol + '//' + location.host, keys: keys, answer: answer,
