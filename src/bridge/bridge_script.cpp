@@ -114,9 +114,10 @@ std::string make_relay_script(std::string_view transport, std::string_view local
         wire = String(c.key) + ' ' +
                JSON.stringify({id: c.id, command: String(c.command), args: c.args === undefined ? {} : c.args});
       } catch (err) { return; }
-      // A UTF-16 unit is at least one byte of UTF-8: longer than the limit in
-      // units is longer in bytes too. The host checks the bytes.
-      if (wire.length > limit) {
+      // A UTF-16 unit is one to three bytes of UTF-8: longer than the limit in
+      // units is longer in bytes too, and a third of it in units always fits.
+      // The host checks the bytes again.
+      if (wire.length > limit || (wire.length > limit / 3 && new TextEncoder().encode(wire).length > limit)) {
         port.postMessage({id: c.id, ok: false, value: )JS" +
          js_string(kCallTooLarge) + R"JS(});
         return;

@@ -352,7 +352,6 @@ class CallCostTest(E2ETestCase):
         cpu, rss, peak, ping = self.measure({"event": "big-done"}, app.wait_window())
         ui_cost_line("3 calls of 64 MB and one of 1.4 MB from a local page", cpu, rss, peak, ping)
         done = [b for b in self.platform.beacons if b.get("event") == "big-done"][0]
-        # The last is under the limit in UTF-16 units and over it in UTF-8
-        # bytes: the UI's own check answers it, before reading its id.
+        # The last is under the limit in UTF-16 units and over it in UTF-8 bytes.
         self.assertEqual(done["answers"], ["Call too large"] * 4)
         self.assertLess(cpu, 3.0)
