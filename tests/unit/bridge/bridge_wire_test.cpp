@@ -104,6 +104,9 @@ class WireBridgeTest : public ::testing::Test {
                                           });
   }
 
+  // The bridge writes its last count of dropped calls as it goes: before the lines it writes to.
+  ~WireBridgeTest() override { bridge.reset(); }
+
   static std::string wire(const std::string& key, const json& id, const std::string& command) {
     return key + " " + json{{"id", id}, {"command", command}, {"args", json::object()}}.dump();
   }
