@@ -25,6 +25,7 @@
 #include "window/new_window_policy.hpp"
 #include "window/placement.hpp"
 #include "product/navigation_settings.hpp"
+#include "shell/local_origin.hpp"
 
 namespace sanvir {
 namespace {
@@ -41,9 +42,9 @@ constexpr const char* kBridgeHandler = "sanvir";
 constexpr const char* kRelayTransport = R"JS(
     var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sanvir;
     if (!h) return null;
-    return function (wire) {
+    return function (wire, id) {
       h.postMessage({document: String(location.href), wire: wire}).then(function (v) {
-        if (typeof v === 'string' && v) deliver(v);
+        if (typeof v === 'string' && v) deliver(v, id);
       }, function () {});
     };)JS";
 
@@ -60,14 +61,94 @@ std::string string_property(JSCValue* object, const char* name) {
   return out;
 }
 
-void add_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+// Reads a string's length, or its first few characters, inside the engine
+// (the length is stored with the string), so that nothing of a long one is
+// converted. One function per context, kept with it.
+JSCValue* string_reader(JSCContext* js) {
+  static const char* const kKey = "sanvir-string-reader";
+  auto* reader = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(js), kKey));
+  if (!reader) {
+    reader = jsc_context_evaluate(
+        js, "(function (s, n) { return typeof s !== 'string' ? '' : n < 0 ? s.length : s.slice(0, n); })", -1);
+    if (!reader || !jsc_value_is_function(reader)) {
+      if (reader) g_object_unref(reader);
+      return nullptr;
+    }
+    g_object_set_data_full(G_OBJECT(js), kKey, reader, g_object_unref);
+  }
+  return reader;
+}
+
+// A call from the relay, read only as far as the bridge's checks ask: the
+// wire's length and key are read inside the engine, the sender's URL and the
+// wire itself are converted only once the checks before them have passed.
+class RelayCall final : public IncomingCall {
+ public:
+  RelayCall(JSCValue* message, BridgeSender sender) : message_(message), sender_(std::move(sender)) {
+    if (!jsc_value_is_object(message)) return;
+    wire_ = jsc_value_object_get_property(message, "wire");
+    if (wire_ && !jsc_value_is_string(wire_)) {
+      g_object_unref(wire_);
+      wire_ = nullptr;
+    }
+    if (wire_) reader_ = string_reader(jsc_value_get_context(wire_));
+  }
+  ~RelayCall() override {
+    if (wire_) g_object_unref(wire_);
+  }
+  RelayCall(const RelayCall&) = delete;
+  RelayCall& operator=(const RelayCall&) = delete;
+
+  // UTF-16 units: a lower bound of the UTF-8 bytes.
+  std::size_t size() const override {
+    if (!reader_) return 0;
+    JSCValue* length = jsc_value_function_call(reader_, JSC_TYPE_VALUE, wire_, G_TYPE_INT, -1, G_TYPE_NONE);
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length) g_object_unref(length);
+    return static_cast<std::size_t>(units);
+  }
+  std::string head(std::size_t n) const override {
+    if (!reader_) return {};
+    JSCValue* head =
+        jsc_value_function_call(reader_, JSC_TYPE_VALUE, wire_, G_TYPE_INT, static_cast<gint>(n), G_TYPE_NONE);
+    std::string out;
+    if (head && jsc_value_is_string(head)) {
+      char* s = jsc_value_to_string(head);
+      out = s ? s : "";
+      g_free(s);
+    }
+    if (head) g_object_unref(head);
+    return out;
+  }
+  BridgeSender sender() const override {
+    BridgeSender s = sender_;
+    s.document_url = string_property(message_, "document");
+    return s;
+  }
+  std::string text() const override {
+    if (!wire_) return {};
+    char* s = jsc_value_to_string(wire_);
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+  }
+
+ private:
+  JSCValue* message_;
+  BridgeSender sender_;
+  JSCValue* wire_ = nullptr;
+  JSCValue* reader_ = nullptr;
+};
+
+// `allow` and `block`: null-terminated URL pattern lists, or null.
+void add_script(WebKitUserContentManager* content, std::string_view source, const char* world,
+                const char* const* allow = nullptr, const char* const* block = nullptr) {
   std::string text(source);
   WebKitUserScript* script =
       world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                               nullptr)
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, block)
             : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, block);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -154,8 +235,16 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   if (!context_) return fail("failed to create webview: the web context could not be created");
 
   content_ = webkit_user_content_manager_new();
-  add_script(content_, shell_.builder().init_script, nullptr);
-  add_script(content_, make_relay_script(kRelayTransport, shell_.builder().invoke_key), kBridgeWorld);
+  // The script with the key is never put into another origin's document: the
+  // engine injects it only where the URL matches the local origin (the script
+  // checks the whole origin again), and every other document gets the keyless
+  // bridge, which answers its calls in place.
+  const std::string local_origin = origin_text(shell_.local_origin());
+  const std::string local_pattern = local_origin + "/*";
+  const char* const local_only[] = {local_pattern.c_str(), nullptr};
+  add_script(content_, shell_.builder().init_script, nullptr, local_only, nullptr);
+  add_script(content_, make_bridge_script({}, local_origin), nullptr, nullptr, local_only);
+  add_script(content_, make_relay_script(kRelayTransport, local_origin, shell_.builder().invoke_key), kBridgeWorld);
   for (const auto& ext : shell_.builder().extensions)
     if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
@@ -401,17 +490,16 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
   // frame), so the document URL it reports is the sender's own; the view's
   // current address is not used, as it may already be a redirect's target.
   BridgeSender sender;
-  sender.document_url = string_property(value, "document");
   sender.current_document = committed_document_;
   sender.window_label = label_;
   sender.from_main_frame = true;
   sender.budget = document_calls_;
-  const std::string wire = string_property(value, "wire");
 
   webkit_script_message_reply_ref(reply);
   auto pending = std::make_shared<PendingReply>(
       reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::weak_ptr<bool>(alive_));
-  shell_.bridge().receive(wire, sender, [pending](std::string answer) { pending->finish(std::move(answer)); });
+  shell_.bridge().receive(RelayCall(value, std::move(sender)),
+                          [pending](std::string answer) { pending->finish(std::move(answer)); });
 }
 
 gboolean GtkMainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {

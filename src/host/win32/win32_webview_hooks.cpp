@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ namespace {
 
 // The relay's channel to this host: WebView2's web messages. Document-created
 // scripts share the page's world, so the relay is given no key (see
-// make_relay_script); the host drops wrong keys itself.
+// make_relay_script); the host drops wrong keys itself. The runtime has no
+// per-origin document-created scripts: the bridge script decides at document
+// start, before any of the page's own scripts, whether its document is local
+// and may hold the key.
 constexpr std::string_view kRelayTransport = R"JS(
     var host = window.chrome && window.chrome.webview;
     if (!host) return null;
@@ -268,7 +272,7 @@ void Win32Window::install_hooks() {
 void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left) {
   std::vector<std::wstring> scripts;
   scripts.push_back(top_frame_only(shell_.builder().init_script));
-  scripts.push_back(widen(make_relay_script(kRelayTransport)));
+  scripts.push_back(widen(make_relay_script(kRelayTransport, kLocalOrigin)));
   for (const Extension& extension : shell_.builder().extensions)
     if (!extension.page_script.empty()) scripts.push_back(top_frame_only(extension.page_script));
   for (const std::wstring& script : scripts) {
@@ -289,9 +293,51 @@ void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, c
   }
 }
 
+namespace {
+
+// Whether a message's Source is a document of the local origin, judged on the
+// engine's own text before anything is converted (a data: document's URL may
+// be as long as its content). The bridge judges the converted URL again.
+bool local_source(LPCWSTR source) {
+  static const std::wstring origin = widen(kLocalOrigin);
+  if (std::wcsncmp(source, origin.c_str(), origin.size()) != 0) return false;
+  const wchar_t next = source[origin.size()];
+  return next == L'\0' || next == L'/' || next == L'?' || next == L'#';
+}
+
+// A web message's text as the runtime gives it (UTF-16, ours to free), read
+// only as far as the bridge's checks ask.
+class WebMessageCall final : public IncomingCall {
+ public:
+  WebMessageCall(LPWSTR text, BridgeSender sender) : text_(text), sender_(std::move(sender)) {}
+  ~WebMessageCall() override { CoTaskMemFree(text_); }
+  WebMessageCall(const WebMessageCall&) = delete;
+  WebMessageCall& operator=(const WebMessageCall&) = delete;
+
+  // UTF-16 units: a lower bound of the UTF-8 bytes, counted no further than
+  // just past the bound.
+  std::size_t size() const override { return wcsnlen(text_, kMaxCallBytes + 1); }
+  std::string head(std::size_t n) const override { return narrow(std::wstring_view(text_, wcsnlen(text_, n))); }
+  BridgeSender sender() const override { return sender_; }
+  std::string text() const override { return narrow(text_); }
+
+ private:
+  LPWSTR text_;
+  BridgeSender sender_;
+};
+
+}  // namespace
+
 void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR source = nullptr, text = nullptr;
   if (FAILED(args->get_Source(&source)) || source == nullptr) return;
+  // The posting document first: another origin's document has its calls
+  // answered by its own bridge script, so what it posts itself is dropped
+  // before its text is read.
+  if (!local_source(source)) {
+    CoTaskMemFree(source);
+    return;
+  }
   BridgeSender sender;
   // The URI of the document that posted the message, as the engine reports it
   // with the event; never the web view's current address, which during a
@@ -310,12 +356,12 @@ void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* 
   }
   sender.budget = document_calls_;
   if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return;
-  const std::string wire = take_engine_string(text);
+  const std::string document = sender.document_url;
 
   HWND hwnd = hwnd_;
   std::weak_ptr<bool> alive = alive_;
-  shell_.bridge().receive(wire, sender, [hwnd, alive, document = sender.document_url,
-                                         generation = document_generation_](std::string answer) {
+  shell_.bridge().receive(WebMessageCall(text, std::move(sender)),
+                          [hwnd, alive, document, generation = document_generation_](std::string answer) {
     if (alive.expired()) return;
     auto* posted = new PostedAnswer{std::move(answer), document, generation};
     // Posted to the window's thread, where the web view may be used.

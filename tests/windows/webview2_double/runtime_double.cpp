@@ -447,11 +447,15 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
     vtbl.QueryInterface = [](ICoreWebView2WebMessageReceivedEventArgs* self, REFIID riid, void** out) -> HRESULT {
       return query(self, riid, out, {&IID_ICoreWebView2WebMessageReceivedEventArgs});
     };
+    // Each read is logged, so the order in which the host reads a message shows.
     vtbl.get_Source = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      record("call WebMessage.get_Source");
       *out = engine_string(reinterpret_cast<MessageArgs*>(self)->source);
       return S_OK;
     };
     vtbl.TryGetWebMessageAsString = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      record("call WebMessage.TryGetWebMessageAsString length=" +
+             std::to_string(reinterpret_cast<MessageArgs*>(self)->text.size()));
       *out = engine_string(reinterpret_cast<MessageArgs*>(self)->text);
       return S_OK;
     };
@@ -727,7 +731,7 @@ void run_next();
 //                                      it waits (5 s at most) for the window to
 //                                      be the active one
 //   clock <name>                       a line in the record with the tick count
-//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
+//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key; $PAD: 1,100,000 x)
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
 //   downloadstate <n> <state>          StateChanged of the n-th download (from 1):
@@ -773,7 +777,9 @@ bool run_step(const std::string& step) {
            " handled=" + (args->handled ? "1" : "0") +
            " newwindow=" + (args->new_window ? "1" : "0"));
   } else if (verb == "message") {
-    MessageArgs* args = make_message_args(wide(a), wide(replace_all(rest, "$KEY", invoke_key())));
+    // $PAD: text past the bridge's limit of a call (1 MiB).
+    MessageArgs* args = make_message_args(
+        wide(a), wide(replace_all(replace_all(rest, "$KEY", invoke_key()), "$PAD", std::string(1100000, 'x'))));
     if (g_view->on_message != nullptr) g_view->on_message->lpVtbl->Invoke(g_view->on_message, sender(), &args->iface);
     record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()));
   } else if (verb == "resource") {
