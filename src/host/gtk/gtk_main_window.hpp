@@ -17,7 +17,7 @@
 namespace sanvir {
 
 class GtkShell;
-class GtkErrorPage;
+class GtkRecovery;
 class GtkPermissionPrompt;
 class GtkFindBar;
 
@@ -68,7 +68,7 @@ class GtkMainWindow final : public HostWindow {
   std::deque<std::pair<std::string, bool>> recent_navigations_;
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
-  std::unique_ptr<GtkErrorPage> error_page_;
+  std::unique_ptr<GtkRecovery> recovery_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
   std::unique_ptr<GtkFindBar> find_bar_;
   WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides
