@@ -2,6 +2,7 @@
 web-content process dies or hangs, or the platform's connection never answers.
 The page comes back by itself where that can help, a card or a bar says what
 happened where it cannot, and nothing loops."""
+import dataclasses
 import os
 import signal
 import subprocess
@@ -73,3 +74,104 @@ class WebProcessDeathTest(RecoveryTestCase):
         self.click(button)
         wait_for(lambda: len(self.loads()) > before, 10, what="the page after Reload on the card")
         self.assertIsNone(self.card(win))
+
+
+HANG_BAR = (0x0f, 0x20, 0x25)   # the bar's background
+BAR_RELOAD = (0xb8, 0x8b, 0x36)
+BAR_WAIT = (0x3e, 0x52, 0x57)
+
+# A page that reports itself, then hangs its web process: it spins, asking the
+# server synchronously every 200 ms whether it may stop.
+HANGING_PAGE = page("<p>hanging</p>", """
+addEventListener('load', function () {
+  report({event: 'hanging'});
+  setTimeout(function () {
+    for (;;) {
+      var t = Date.now();
+      while (Date.now() - t < 200) {}
+      var x = new XMLHttpRequest();
+      x.open('GET', '/go', false);
+      x.send();
+      if (x.responseText === 'go') break;
+    }
+    report({event: 'answered'});
+  }, 100);
+});""")
+
+
+class HangTest(RecoveryTestCase):
+    def setUp(self):
+        super().setUp()
+        self.may_stop = False
+        self.platform.serve("/go", lambda req: "go" if self.may_stop else "wait", host="sanvir.com")
+        # Only the first load hangs; loaded again, the page is the plain one.
+        self.served = 0
+
+        def home(req):
+            self.served += 1
+            return HANGING_PAGE if self.served == 1 else page(
+                "<p>stand-in</p>", "addEventListener('load', function () { report({event: 'load'}); });")
+        self.platform.serve("/", home, host="sanvir.com")
+
+    def bar_buttons(self, win):
+        """(wait box, reload box) of the not-responding bar on screen, or None."""
+        shot = self.x.screenshot()
+        area = win.geometry()
+        top = dataclasses.replace(area, height=80)
+        if not colour_box(shot, top, HANG_BAR):
+            return None
+        wait, reload = colour_box(shot, top, BAR_WAIT, 1), colour_box(shot, top, BAR_RELOAD, 1)
+        return (wait, reload) if wait and reload else None
+
+    def hang(self):
+        app = self.launch()
+        win = app.wait_window()
+        self.platform.wait_beacon({"event": "hanging"})
+        started = time.monotonic()
+        buttons = wait_for(lambda: self.bar_buttons(win), 15, interval=0.3, what="the not-responding bar")
+        print(f"\n[recovery] the bar came {time.monotonic() - started:.1f} s after the page hung")
+        return app, win, buttons
+
+    def test_reload_on_the_bar_ends_the_hung_process_and_loads_the_page(self):
+        app, win, (_, reload) = self.hang()
+        self.x.screenshot(save_as=os.path.join(self.rundir, "hang-bar.png"))
+        self.click(reload)
+        self.home_loaded(15)
+        wait_for(lambda: not self.bar_buttons(win), 5, interval=0.3, what="the bar gone")
+        self.assertNotIn("web process ended", app.stderr(), "ended by Reload, which is no crash")
+        self.assertEqual(self.served, 2)
+
+    def test_wait_keeps_the_page_and_the_bar_goes_when_it_answers(self):
+        app, win, (wait, _) = self.hang()
+        self.click(wait)
+        wait_for(lambda: not self.bar_buttons(win), 5, interval=0.3, what="the bar gone after Wait")
+        self.may_stop = True
+        self.platform.wait_beacon({"event": "answered"}, 10)
+        holds_for(lambda: not self.bar_buttons(win), 2, interval=0.3, what="no bar once the page answers")
+        self.assertEqual(self.served, 1, "the page was not loaded again")
+
+    def test_the_bar_goes_by_itself_when_the_page_answers(self):
+        app, win, _ = self.hang()
+        self.may_stop = True
+        self.platform.wait_beacon({"event": "answered"}, 10)
+        wait_for(lambda: not self.bar_buttons(win), 5, interval=0.3, what="the bar gone with no click")
+        self.assertEqual(self.served, 1, "the page was not loaded again")
+
+
+class ArabicHangTest(HangTest):
+    lang = "ar_SA.UTF-8"
+
+    def test_the_bar_is_in_arabic_right_to_left(self):
+        app, win, (wait, reload) = self.hang()
+        self.x.screenshot(save_as=os.path.join(self.rundir, "hang-bar-arabic.png"))
+        # Right to left: Wait comes first from the right, then Reload to its
+        # left, both on the left of the text, which begins at the right.
+        self.assertGreater(wait[0], reload[0])
+        self.assertLess(wait[2], win.geometry().x + win.geometry().width // 2)
+        self.click(reload)
+        self.home_loaded(15)
+
+    # The other scenarios are the same whatever the language.
+    test_reload_on_the_bar_ends_the_hung_process_and_loads_the_page = None
+    test_wait_keeps_the_page_and_the_bar_goes_when_it_answers = None
+    test_the_bar_goes_by_itself_when_the_page_answers = None

@@ -43,6 +43,11 @@ LoadFailureCause cause_of(const GError* error) {
   return LoadFailureCause::network;
 }
 
+void set_right_to_left(GtkWidget* widget, gpointer) {
+  gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), set_right_to_left, nullptr);
+}
+
 GtkWidget* make_bar(GtkBox* box, UiLanguage language, gpointer self, GCallback on_response) {
   HangBarText text = hang_bar_text(language);
   GtkWidget* bar = gtk_info_bar_new();
@@ -62,10 +67,8 @@ GtkWidget* make_bar(GtkBox* box, UiLanguage language, gpointer self, GCallback o
   gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(bar), GTK_STYLE_PROVIDER(css),
                                             GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   g_object_unref(css);
-  if (language == UiLanguage::arabic) {
-    gtk_widget_set_direction(bar, GTK_TEXT_DIR_RTL);
-    for (GtkWidget* w : {message, wait, reload}) gtk_widget_set_direction(w, GTK_TEXT_DIR_RTL);
-  }
+  // The bar's own parts (its revealer, content and button areas) included.
+  if (language == UiLanguage::arabic) set_right_to_left(bar, nullptr);
   g_signal_connect(bar, "response", on_response, self);
   gtk_box_pack_start(box, bar, FALSE, FALSE, 0);
   gtk_box_reorder_child(box, bar, 0);
