@@ -175,3 +175,70 @@ class ArabicHangTest(HangTest):
     test_reload_on_the_bar_ends_the_hung_process_and_loads_the_page = None
     test_wait_keeps_the_page_and_the_bar_goes_when_it_answers = None
     test_the_bar_goes_by_itself_when_the_page_answers = None
+
+
+class ConnectionNeverAnswersTest(RecoveryTestCase):
+    """The platform's packets dropped in the test's own namespace: connections
+    neither fail nor answer until the engine gives up on them."""
+
+    TABLE = "sanvir_e2e_drop"
+
+    def drop_packets(self):
+        subprocess.run(["nft", "add", "table", "inet", self.TABLE], check=True)
+        self.addCleanup(subprocess.run, ["nft", "delete", "table", "inet", self.TABLE],
+                        stderr=subprocess.DEVNULL)
+        subprocess.run(["nft", "add", "chain", "inet", self.TABLE, "out",
+                        "{ type filter hook output priority 0; }"], check=True)
+        subprocess.run(["nft", "add", "rule", "inet", self.TABLE, "out",
+                        "tcp", "dport", "{ 80, 443 }", "drop"], check=True)
+
+    def let_packets_through(self):
+        subprocess.run(["nft", "delete", "table", "inet", self.TABLE], check=True)
+
+    def test_the_card_shows_and_the_page_comes_back_by_itself_once_packets_flow(self):
+        self.drop_packets()
+        app = self.launch()
+        win = app.wait_window()
+        wait_for(lambda: self.card(win), 40, interval=0.3, what="the unreachable card")
+        self.assertEqual(self.platform.requests, [], "nothing got through while packets were dropped")
+        # Not a network change: only the card's own retries can find the platform back.
+        self.let_packets_through()
+        self.home_loaded(70)
+        self.assertIsNone(self.card(win))
+        self.assertEqual(app.windows(), [win])
+
+    def test_the_platform_back_with_no_network_change_is_found_on_the_next_retry(self):
+        self.platform.close()
+        app = self.launch()
+        win = app.wait_window()
+        wait_for(lambda: self.card(win), 20, interval=0.3, what="the unreachable card")
+        self.platform = self.platform.__class__(self.sandbox.cert, self.sandbox.key,
+                                                os.path.join(self.rundir, "requests-back.jsonl")).start()
+        self.addCleanup(self.platform.close)
+        self.home_loaded(30)
+        self.assertIsNone(self.card(win))
+
+
+class StoppedOnPurposeTest(RecoveryTestCase):
+    def test_a_load_replaced_by_a_new_navigation_shows_no_card(self):
+        links = ("<style>body{margin:0} a{display:block;height:100px}</style>"
+                 "<a href='/slow'>slow</a><a href='/other'>other</a>")
+        self.platform.serve("/", page(links, "report({event: 'home'});"), host="sanvir.com")
+        self.platform.serve("/other", page("", "report({event: 'other'});"), host="sanvir.com")
+        self.platform.hold(lambda r: r["path"] == "/slow")
+        app = self.launch()
+        win = app.wait_window()
+        self.platform.wait_beacon({"event": "home"})
+        geometry = win.geometry()
+
+        def click(link_index):
+            # The links are bands 100 px high, one under the other, across the page.
+            self.x.run_tool("xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
+                            str(geometry.y + 50 + 100 * link_index), "click", "1")
+        click(0)
+        self.platform.wait_request(lambda r: r["path"] == "/slow")
+        # While the slow load is still on its way, the person goes elsewhere.
+        click(1)
+        self.platform.wait_beacon({"event": "other"}, 15)
+        self.platform.release()
+        holds_for(lambda: not self.card(win), 2, interval=0.3, what="no card for a load replaced on purpose")
