@@ -16,6 +16,7 @@
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
+#include "host/gtk/gtk_quit_question.hpp"
 #include "host/gtk/gtk_recovery.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
@@ -215,6 +216,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
                                                        ui_language(user_language()));
   recovery_ = std::make_unique<GtkRecovery>(web_view_, GTK_BOX(box_), shell_.context().assets,
                                             ui_language(user_language()));
+  quit_question_ = std::make_unique<GtkQuitQuestion>(GTK_WINDOW(window_), context_, ui_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   connect_history_buttons(web_view_);

@@ -18,6 +18,7 @@ namespace sanvir {
 
 class GtkShell;
 class GtkRecovery;
+class GtkQuitQuestion;
 class GtkPermissionPrompt;
 class GtkFindBar;
 
@@ -69,6 +70,7 @@ class GtkMainWindow final : public HostWindow {
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
   std::unique_ptr<GtkRecovery> recovery_;
+  std::unique_ptr<GtkQuitQuestion> quit_question_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
   std::unique_ptr<GtkFindBar> find_bar_;
   WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides

@@ -40,11 +40,13 @@ DEFAULT_PAGE = page("<p>stand-in</p>",
 
 class Response:
     """One answer: status, body (str or bytes) and headers (list of pairs, so
-    that a header such as Set-Cookie may repeat)."""
+    that a header such as Set-Cookie may repeat). With `rate` (bytes a second)
+    the body trickles out at that pace, as over a slow line."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8",
-                 headers=()):
+                 headers=(), rate=None):
         self.status = status
+        self.rate = rate
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.headers = list(headers)
         if content_type and not any(k.lower() == "content-type" for k, _ in self.headers):
@@ -116,7 +118,9 @@ class _Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(resp.body)))
             self.send_header("Cache-Control", "no-store")
             self.end_headers()
-            if self.command != "HEAD":
+            if self.command != "HEAD" and resp.rate:
+                platform._trickle(self.wfile, resp.body, resp.rate)
+            elif self.command != "HEAD":
                 self.wfile.write(resp.body)
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
@@ -169,6 +173,7 @@ class PlatformServer:
         self._log = open(log_path, "a", encoding="utf-8")
         self._holds = []          # [predicate, remaining count]
         self._release = threading.Event()
+        self._closing = threading.Event()
         self._servers = []
 
     # ----- what the server answers -------------------------------------------------
@@ -200,6 +205,15 @@ class PlatformServer:
                 hold[1] -= 1
         if hold:
             self._release.wait(120)
+
+    def _trickle(self, out, body, rate):
+        step = max(1, rate // 10)
+        for at in range(0, len(body), step):
+            if self._closing.is_set():
+                return
+            out.write(body[at:at + step])
+            out.flush()
+            time.sleep(0.1)
 
     def _answer(self, req):
         if req["path"] == "/report":
@@ -281,6 +295,7 @@ class PlatformServer:
 
     def close(self):
         self._release.set()
+        self._closing.set()
         for s in self._servers:
             s.shutdown()
             s.server_close()
