@@ -242,3 +242,22 @@ class StoppedOnPurposeTest(RecoveryTestCase):
         self.platform.wait_beacon({"event": "other"}, 15)
         self.platform.release()
         holds_for(lambda: not self.card(win), 2, interval=0.3, what="no card for a load replaced on purpose")
+
+    def test_escape_stops_a_load_under_way_and_shows_no_card(self):
+        links = "<style>body{margin:0} a{display:block;height:100px}</style><a href='/slow'>slow</a>"
+        self.platform.serve("/", page(links, "report({event: 'home'});"), host="sanvir.com")
+        self.platform.serve("/slow", page("", "report({event: 'slow'});"), host="sanvir.com")
+        self.platform.hold(lambda r: r["path"] == "/slow")
+        app = self.launch()
+        win = app.wait_window()
+        self.platform.wait_beacon({"event": "home"})
+        geometry = win.geometry()
+        self.x.run_tool("xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
+                        str(geometry.y + 50), "click", "1")
+        self.platform.wait_request(lambda r: r["path"] == "/slow")
+        self.x.run_tool("xdotool", "key", "Escape")
+        holds_for(lambda: not self.card(win), 2, interval=0.3, what="no card for a load the person stopped")
+        # The answer comes after all: the stopped load takes nothing of it.
+        self.platform.release()
+        holds_for(lambda: not any(b.get("event") == "slow" for b in self.platform.beacons), 3,
+                  what="the stopped page never shown")

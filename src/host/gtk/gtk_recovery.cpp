@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_recovery.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -89,6 +91,7 @@ GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* ass
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
   monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
   monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
   heartbeat_ = g_timeout_add(kHeartbeatMs, on_heartbeat, this);
@@ -205,6 +208,15 @@ void GtkRecovery::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpoint
   auto* self = static_cast<GtkRecovery*>(data);
   self->report(webkit_web_view_get_is_web_process_responsive(view) ? RecoveryEvent::responsive
                                                                    : RecoveryEvent::unresponsive);
+}
+
+gboolean GtkRecovery::on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
+  // Escape stops a load under way, as in a browser; the engine reports it as a
+  // stop on purpose, which shows nothing. The page gets the key too.
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  if (event->keyval == GDK_KEY_Escape && mods == 0 && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view)))
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));
+  return FALSE;
 }
 
 void GtkRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {

@@ -35,6 +35,7 @@ class GtkRecovery {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
   static void on_bar_response(GtkInfoBar*, gint response, gpointer self);
   static gboolean on_heartbeat(gpointer self);
