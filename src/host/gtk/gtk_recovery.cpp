@@ -130,7 +130,9 @@ void GtkRecovery::perform(const RecoveryAction& action) {
     case Step::show_card: {
       const char* uri = action.card == FailurePage::stopped ? webkit_web_view_get_uri(view_) : failed_uri_.c_str();
       std::string address = uri ? uri : "";
-      if (cards_.show(view_, action.card, address.c_str())) card_loading_ = true;
+      // Marked first, in case the engine reports the card's start at once.
+      card_load_ = CardLoad::asked;
+      if (!cards_.show(view_, action.card, address.c_str())) card_load_ = CardLoad::none;
       break;
     }
     case Step::retry:
@@ -183,11 +185,16 @@ gboolean GtkRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*
 
 void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->process_alive_ = true;
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->process_alive_ = true;
+    // The card's own load starts first; any other load that starts replaces it.
+    self->card_load_ = self->card_load_ == CardLoad::asked ? CardLoad::started : CardLoad::none;
+    return;
+  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   self->process_alive_ = true;
-  if (self->card_loading_)
-    self->card_loading_ = false;  // our card is in
+  if (self->card_load_ == CardLoad::started)
+    self->card_load_ = CardLoad::none;  // our card is in
   else
     self->report(RecoveryEvent::page_shown);
 }
@@ -197,7 +204,7 @@ void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
   self->process_alive_ = false;
   self->probe_out_ = false;
   self->silence_reported_ = false;
-  self->card_loading_ = false;
+  self->card_load_ = CardLoad::none;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
   g_printerr("sanvir: the page's web process ended (%s)\n",
              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");

@@ -52,7 +52,10 @@ class GtkRecovery {
   Recovery rules_;
   GtkWidget* bar_ = nullptr;
   std::string failed_uri_;      // the address the last unreachable or insecure card stands for
-  bool card_loading_ = false;   // a card of ours is on its way in
+  // A card of ours on its way in: asked for, then its load started; a
+  // commit then is the card's, not a page's.
+  enum class CardLoad { none, asked, started };
+  CardLoad card_load_ = CardLoad::none;
   bool process_alive_ = true;   // the view has a content process to ask
   GNetworkMonitor* monitor_ = nullptr;
   gulong monitor_handler_ = 0;
