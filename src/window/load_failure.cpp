@@ -13,7 +13,9 @@ FailurePage failure_page_for(LoadFailureCause cause, std::string_view failing_ur
 
 std::string fill_failure_page(std::string_view page_template, FailurePage page) {
   constexpr std::string_view marker = "{{kind}}";
-  const std::string_view kind = page == FailurePage::insecure ? "insecure" : "unreachable";
+  const std::string_view kind = page == FailurePage::insecure  ? "insecure"
+                                : page == FailurePage::stopped ? "stopped"
+                                                               : "unreachable";
   std::string out;
   out.reserve(page_template.size());
   for (std::size_t at = 0;;) {

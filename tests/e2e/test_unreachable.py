@@ -2,7 +2,7 @@
 own (Arabic, right to left, the loading page's colours) with a button that
 tries again; the failed address stays the page's, so F5 tries again too, and
 the page tries again by itself once the desktop's network monitor reports the
-network back. A certificate the system does not trust gets the same page with
+network back (and by the clock: see test_recovery.py). A certificate the system does not trust gets the same page with
 no way on to the site."""
 import os
 import subprocess

@@ -14,10 +14,11 @@
 #include "bridge/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
-#include "host/gtk/gtk_error_page.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
+#include "host/gtk/gtk_quit_question.hpp"
+#include "host/gtk/gtk_recovery.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -296,7 +297,6 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  error_page_ = std::make_unique<GtkErrorPage>(web_view_, shell_.context().assets);
 
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
@@ -305,6 +305,9 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   gtk_container_add(GTK_CONTAINER(window_), box_);
   permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
                                                        ui_language(user_language()));
+  recovery_ = std::make_unique<GtkRecovery>(web_view_, GTK_BOX(box_), shell_.context().assets,
+                                            ui_language(user_language()));
+  quit_question_ = std::make_unique<GtkQuitQuestion>(GTK_WINDOW(window_), context_, ui_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   // Connected before the engine's own handlers run, so an action is numbered
   // before the page sees it.

@@ -17,7 +17,8 @@
 namespace sanvir {
 
 class GtkShell;
-class GtkErrorPage;
+class GtkRecovery;
+class GtkQuitQuestion;
 class GtkPermissionPrompt;
 class GtkFindBar;
 
@@ -84,7 +85,8 @@ class GtkMainWindow final : public HostWindow {
   bool printing_ = false;             // a print dialog is open
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
-  std::unique_ptr<GtkErrorPage> error_page_;
+  std::unique_ptr<GtkRecovery> recovery_;
+  std::unique_ptr<GtkQuitQuestion> quit_question_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
   std::unique_ptr<GtkFindBar> find_bar_;
   WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides

@@ -45,12 +45,14 @@ class Response:
     headers and the first n bytes of the body, then waits for the
     threading.Event before the rest (a download that stays under way);
     `pause=(n, event, "cut")` closes the connection there instead (a download
-    that fails part-way)."""
+    that fails part-way). With `rate` (bytes a second) the body trickles out at
+    that pace, as over a slow line."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8",
-                 headers=(), pause=None):
+                 headers=(), pause=None, rate=None):
         self.status = status
         self.pause = pause
+        self.rate = rate
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.headers = list(headers)
         if content_type and not any(k.lower() == "content-type" for k, _ in self.headers):
@@ -122,7 +124,9 @@ class _Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(resp.body)))
             self.send_header("Cache-Control", "no-store")
             self.end_headers()
-            if self.command != "HEAD":
+            if self.command != "HEAD" and resp.rate:
+                platform._trickle(self.wfile, resp.body, resp.rate)
+            elif self.command != "HEAD":
                 at, resume, *cut = resp.pause or (len(resp.body), None)
                 self.wfile.write(resp.body[:at])
                 if resume is not None:
@@ -183,6 +187,7 @@ class PlatformServer:
         self._log = open(log_path, "a", encoding="utf-8")
         self._holds = []          # [predicate, remaining count]
         self._release = threading.Event()
+        self._closing = threading.Event()
         self._servers = []
 
     # ----- what the server answers -------------------------------------------------
@@ -214,6 +219,15 @@ class PlatformServer:
                 hold[1] -= 1
         if hold:
             self._release.wait(120)
+
+    def _trickle(self, out, body, rate):
+        step = max(1, rate // 10)
+        for at in range(0, len(body), step):
+            if self._closing.is_set():
+                return
+            out.write(body[at:at + step])
+            out.flush()
+            time.sleep(0.1)
 
     def _answer(self, req):
         if req["path"] == "/report":
@@ -295,6 +309,7 @@ class PlatformServer:
 
     def close(self):
         self._release.set()
+        self._closing.set()
         for s in self._servers:
             s.shutdown()
             s.server_close()

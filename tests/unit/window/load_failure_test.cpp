@@ -43,6 +43,8 @@ TEST(LoadFailure, TemplateMarkersNameTheKind) {
             "<body class=\"unreachable\"><p data-k=\"unreachable\">{{kin</p>");
   EXPECT_EQ(fill_failure_page(page, FailurePage::insecure),
             "<body class=\"insecure\"><p data-k=\"insecure\">{{kin</p>");
+  EXPECT_EQ(fill_failure_page(page, FailurePage::stopped),
+            "<body class=\"stopped\"><p data-k=\"stopped\">{{kin</p>");
   EXPECT_EQ(fill_failure_page("", FailurePage::insecure), "");
 }
 

@@ -1,0 +1,278 @@
+#include "host/gtk/gtk_recovery.hpp"
+
+#include <gdk/gdkkeysyms.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace sanvir {
+namespace {
+
+// The isolated world the liveness question is asked in: the page's scripts
+// never see it.
+constexpr const char* kProbeWorld = "sanvir-probe";
+constexpr guint kHeartbeatMs = 1000;
+// A question still unanswered after this long counts as silence, dated from
+// when it was asked.
+constexpr RecoveryMs kProbeOverdue = 1000;
+
+enum BarResponse { kWait = 1, kReload = 2 };
+
+constexpr const char* kBarStyle = R"CSS(
+#hang-bar revealer > box { background-color: #0f2025; background-image: none; padding: 8px 12px;
+                           border-bottom: 1px solid rgba(184, 139, 54, 0.5); }
+#hang-bar label { color: #faf8f4; font-weight: bold; }
+#hang-bar button { border: none; border-radius: 8px; padding: 6px 18px; background-image: none;
+                   box-shadow: none; text-shadow: none; color: #faf8f4; background-color: #3e5257; }
+#hang-bar button.suggested-action { background-color: #b88b36; }
+)CSS";
+
+RecoveryMs now_ms() { return g_get_monotonic_time() / 1000; }
+
+LoadFailureCause cause_of(const GError* error) {
+  if (!error) return LoadFailureCause::network;
+  // The engine's own cancellation is what a new navigation or a stop asked for.
+  // A cancellation from below (the I/O layer's) is the engine giving up on a
+  // connection that never answered: for the person that is a site out of reach.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED))
+    return LoadFailureCause::cancelled;
+  // Downloads and our own refusals end the load through a decision; the plug-in
+  // domain's only main-frame case is content handed to something else.
+  if (error->domain == WEBKIT_POLICY_ERROR || error->domain == WEBKIT_DOWNLOAD_ERROR ||
+      error->domain == WEBKIT_PLUGIN_ERROR)
+    return LoadFailureCause::policy;
+  if (error->domain == G_TLS_ERROR) return LoadFailureCause::tls;
+  return LoadFailureCause::network;
+}
+
+void set_right_to_left(GtkWidget* widget, gpointer) {
+  gtk_widget_set_direction(widget, GTK_TEXT_DIR_RTL);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), set_right_to_left, nullptr);
+}
+
+GtkWidget* make_bar(GtkBox* box, UiLanguage language, gpointer self, GCallback on_response) {
+  HangBarText text = hang_bar_text(language);
+  GtkWidget* bar = gtk_info_bar_new();
+  gtk_widget_set_name(bar, "hang-bar");
+  gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+  GtkWidget* message = gtk_label_new(text.message.c_str());
+  gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
+  gtk_label_set_xalign(GTK_LABEL(message), 0.0);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(GTK_INFO_BAR(bar))), message);
+  GtkWidget* wait = gtk_info_bar_add_button(GTK_INFO_BAR(bar), text.wait.c_str(), kWait);
+  GtkWidget* reload = gtk_info_bar_add_button(GTK_INFO_BAR(bar), text.reload.c_str(), kReload);
+  gtk_widget_set_name(wait, "hang-wait");
+  gtk_widget_set_name(reload, "hang-reload");
+  gtk_style_context_add_class(gtk_widget_get_style_context(reload), "suggested-action");
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, kBarStyle, -1, nullptr);
+  gtk_style_context_add_provider_for_screen(gtk_widget_get_screen(bar), GTK_STYLE_PROVIDER(css),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  // The bar's own parts (its revealer, content and button areas) included.
+  if (language == UiLanguage::arabic) set_right_to_left(bar, nullptr);
+  g_signal_connect(bar, "response", on_response, self);
+  gtk_box_pack_start(box, bar, FALSE, FALSE, 0);
+  gtk_box_reorder_child(box, bar, 0);
+  gtk_widget_show_all(bar);
+  gtk_widget_set_no_show_all(bar, TRUE);
+  gtk_widget_hide(bar);
+  return bar;
+}
+
+}  // namespace
+
+GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* assets, UiLanguage language)
+    : view_(view), cards_(assets), self_(std::make_shared<GtkRecovery*>(this)) {
+  g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  bar_ = make_bar(box, language, this, G_CALLBACK(on_bar_response));
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
+  g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+  monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
+  monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
+  heartbeat_ = g_timeout_add(kHeartbeatMs, on_heartbeat, this);
+}
+
+GtkRecovery::~GtkRecovery() {
+  g_source_remove(heartbeat_);
+  if (wake_) g_source_remove(wake_);
+  g_signal_handler_disconnect(monitor_, monitor_handler_);
+  g_object_unref(monitor_);
+  if (!view_) return;
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+}
+
+void GtkRecovery::report(RecoveryEvent event) { report(event, now_ms()); }
+
+void GtkRecovery::report(RecoveryEvent event, RecoveryMs at) {
+  if (!view_) return;
+  perform(rules_.on(event, at));
+}
+
+void GtkRecovery::perform(const RecoveryAction& action) {
+  using Step = RecoveryAction::Step;
+  switch (action.step) {
+    case Step::none:
+      break;
+    case Step::reload:
+      webkit_web_view_reload(view_);
+      break;
+    case Step::end_and_reload:
+      // Ended by our hand: the termination that follows is not reported as a crash.
+      webkit_web_view_terminate_web_process(view_);
+      webkit_web_view_reload(view_);
+      break;
+    case Step::show_card: {
+      const char* uri = action.card == FailurePage::stopped ? webkit_web_view_get_uri(view_) : failed_uri_.c_str();
+      std::string address = uri ? uri : "";
+      // Marked first, in case the engine reports the card's start at once.
+      card_load_ = CardLoad::asked;
+      if (!cards_.show(view_, action.card, address.c_str())) card_load_ = CardLoad::none;
+      break;
+    }
+    case Step::retry:
+      webkit_web_view_load_uri(view_, failed_uri_.c_str());
+      break;
+  }
+  if (action.bar == RecoveryAction::Bar::show) {
+    gtk_widget_show(bar_);
+  } else if (action.bar == RecoveryAction::Bar::hide && gtk_widget_get_visible(bar_)) {
+    gtk_widget_hide(bar_);
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+  }
+  if (wake_ && (!action.wake_at || *action.wake_at != wake_at_)) {
+    g_source_remove(wake_);
+    wake_ = 0;
+  }
+  if (action.wake_at && !wake_) {
+    wake_at_ = *action.wake_at;
+    wake_ = g_timeout_add(static_cast<guint>(std::max<RecoveryMs>(0, wake_at_ - now_ms())), on_wake, this);
+  }
+}
+
+gboolean GtkRecovery::on_wake(gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  self->wake_ = 0;
+  self->report(RecoveryEvent::timer);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkRecovery::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  LoadFailureCause cause = cause_of(error);
+  FailurePage page = failure_page_for(cause, uri ? uri : "");
+  // Nothing to show for a stop on purpose; the engine shows nothing for those either.
+  if (!self->cards_.can_show(page, uri)) return FALSE;
+  self->failed_uri_ = uri;
+  self->report(page == FailurePage::insecure ? RecoveryEvent::load_insecure : RecoveryEvent::load_unreachable);
+  return TRUE;
+}
+
+gboolean GtkRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                    gpointer data) {
+  // Our card offers no way on to the site: no certificate exception is ever made.
+  auto* self = static_cast<GtkRecovery*>(data);
+  if (!self->cards_.can_show(failure_page_for(LoadFailureCause::tls, uri ? uri : ""), uri)) return FALSE;
+  self->failed_uri_ = uri;
+  self->report(RecoveryEvent::load_insecure);
+  return TRUE;
+}
+
+void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->process_alive_ = true;
+    // The card's own load starts first; any other load that starts replaces it.
+    self->card_load_ = self->card_load_ == CardLoad::asked ? CardLoad::started : CardLoad::none;
+    return;
+  }
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  self->process_alive_ = true;
+  if (self->card_load_ == CardLoad::started)
+    self->card_load_ = CardLoad::none;  // our card is in
+  else
+    self->report(RecoveryEvent::page_shown);
+}
+
+void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  self->process_alive_ = false;
+  self->probe_out_ = false;
+  self->silence_reported_ = false;
+  self->card_load_ = CardLoad::none;
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
+  g_printerr("sanvir: the page's web process ended (%s)\n",
+             reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
+  self->report(RecoveryEvent::crashed);
+}
+
+void GtkRecovery::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  self->report(webkit_web_view_get_is_web_process_responsive(view) ? RecoveryEvent::responsive
+                                                                   : RecoveryEvent::unresponsive);
+}
+
+gboolean GtkRecovery::on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
+  // Escape stops a load under way, as in a browser; the engine reports it as a
+  // stop on purpose, which shows nothing. The page gets the key too.
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  if (event->keyval == GDK_KEY_Escape && mods == 0 && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view)))
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));
+  return FALSE;
+}
+
+void GtkRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {
+  if (available) static_cast<GtkRecovery*>(data)->report(RecoveryEvent::network_back);
+}
+
+void GtkRecovery::on_bar_response(GtkInfoBar*, gint response, gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  if (response == kWait) self->report(RecoveryEvent::wait_chosen);
+  if (response == kReload) self->report(RecoveryEvent::reload_chosen);
+}
+
+// The engine notices silence only while it is waiting for an answer of its own
+// (an input event); a question of ours every second makes a page that hangs
+// with nobody touching it noticed too.
+gboolean GtkRecovery::on_heartbeat(gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  if (!self->view_) return G_SOURCE_CONTINUE;
+  if (!self->probe_out_) {
+    if (self->process_alive_) self->send_probe();
+  } else if (!self->silence_reported_ && now_ms() - self->probe_sent_ >= kProbeOverdue) {
+    self->silence_reported_ = true;
+    self->report(RecoveryEvent::unresponsive, self->probe_sent_);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+void GtkRecovery::send_probe() {
+  probe_out_ = true;
+  probe_sent_ = now_ms();
+  webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, nullptr, on_probe_answered,
+                                      new std::weak_ptr<GtkRecovery*>(self_));
+}
+
+void GtkRecovery::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::weak_ptr<GtkRecovery*>> weak(static_cast<std::weak_ptr<GtkRecovery*>*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value) g_object_unref(value);
+  if (error) g_error_free(error);
+  auto alive = weak->lock();
+  if (!alive) return;  // the window has gone
+  // Any answer, an error included, means the process took the question.
+  GtkRecovery* self = *alive;
+  self->probe_out_ = false;
+  if (self->silence_reported_) {
+    self->silence_reported_ = false;
+    self->report(RecoveryEvent::responsive);
+  }
+}
+
+}  // namespace sanvir

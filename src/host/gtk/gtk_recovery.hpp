@@ -1,0 +1,73 @@
+// Carries what fails under the main web view to the window's recovery rules
+// (window/recovery.hpp) and performs what they answer: the content process's
+// end and silence, main-frame loads that fail, the desktop's network monitor,
+// the person's choice on the not-responding bar. The cards are GtkErrorPage's.
+#pragma once
+
+#include <gio/gio.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <memory>
+#include <string>
+
+#include "host/gtk/gtk_error_page.hpp"
+#include "window/recovery.hpp"
+#include "window/ui_language.hpp"
+
+namespace sanvir {
+
+class AssetStore;
+
+class GtkRecovery {
+ public:
+  // Watches `view` from now on; the bar goes to the top of `box`. Connect it
+  // after the window's own load-failed handler, which takes the failures that
+  // are ours (refusals) first.
+  GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* assets, UiLanguage language);
+  ~GtkRecovery();
+  GtkRecovery(const GtkRecovery&) = delete;
+  GtkRecovery& operator=(const GtkRecovery&) = delete;
+
+ private:
+  static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+  static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+  static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
+  static void on_bar_response(GtkInfoBar*, gint response, gpointer self);
+  static gboolean on_heartbeat(gpointer self);
+  static gboolean on_wake(gpointer self);
+  static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
+
+  void report(RecoveryEvent event, RecoveryMs at);
+  void report(RecoveryEvent event);
+  void perform(const RecoveryAction& action);
+  void send_probe();
+
+  WebKitWebView* view_;
+  GtkErrorPage cards_;
+  Recovery rules_;
+  GtkWidget* bar_ = nullptr;
+  std::string failed_uri_;      // the address the last unreachable or insecure card stands for
+  // A card of ours on its way in: asked for, then its load started; a
+  // commit then is the card's, not a page's.
+  enum class CardLoad { none, asked, started };
+  CardLoad card_load_ = CardLoad::none;
+  bool process_alive_ = true;   // the view has a content process to ask
+  GNetworkMonitor* monitor_ = nullptr;
+  gulong monitor_handler_ = 0;
+  guint heartbeat_ = 0;
+  guint wake_ = 0;
+  RecoveryMs wake_at_ = 0;
+  // Held by the liveness questions in flight, which may be answered after the window has gone.
+  std::shared_ptr<GtkRecovery*> self_;
+  // The question the content process has not answered yet, if any.
+  bool probe_out_ = false;
+  bool silence_reported_ = false;
+  RecoveryMs probe_sent_ = 0;
+};
+
+}  // namespace sanvir
