@@ -33,7 +33,6 @@ struct ComApartment {
 
 OpenResult shell_execute(HWND owner, const wchar_t* verb, const std::wstring& file, const std::wstring* parameters,
                          const wchar_t* klass) {
-  ComApartment com;
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
   // No mask bits: in particular no SEE_MASK_CLASSNAME, so the shell reads lpClass
@@ -148,7 +147,20 @@ void ShellOpener::open_url_detached(std::string_view target) {
     (void)open_url(target, std::nullopt);
     return;
   }
-  std::thread([self, target = std::string(target)] { (void)self->open_url(target, std::nullopt); }).detach();
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++running_;
+  }
+  std::thread([self, target = std::string(target)] {
+    (void)self->open_url(target, std::nullopt);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    if (--self->running_ == 0) self->settled_.notify_all();
+  }).detach();
+}
+
+bool ShellOpener::wait_for_hand_offs(DWORD limit_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return settled_.wait_for(lock, std::chrono::milliseconds(limit_ms), [this] { return running_ == 0; });
 }
 
 OpenResult ShellOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {

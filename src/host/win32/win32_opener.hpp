@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 #include "shell/external_opener.hpp"
 
@@ -24,8 +27,16 @@ class ShellOpener final : public ExternalOpener, public std::enable_shared_from_
   // belong to; none while no main window exists.
   void set_owner(HWND owner) { owner_ = owner; }
 
+  // Waits until the detached hand-offs still running have reached the shell,
+  // `limit_ms` at most: a link clicked just before the window closes still
+  // opens. True when none is left.
+  bool wait_for_hand_offs(DWORD limit_ms);
+
  private:
   std::atomic<HWND> owner_{nullptr};
+  std::mutex mutex_;
+  std::condition_variable settled_;
+  int running_ = 0;
 };
 
 }  // namespace sanvir

@@ -207,6 +207,8 @@ int Win32Shell::run() {
     DispatchMessageW(&msg);
   }
   set_running(false);
+  // Hand-offs run on threads of their own, which end with the process.
+  if (auto* shell_opener = dynamic_cast<ShellOpener*>(opener().get())) (void)shell_opener->wait_for_hand_offs(10000);
   return static_cast<int>(msg.wParam);
 }
 
