@@ -30,7 +30,9 @@ bool frame_speaks_as_top(std::string_view frame_document, std::string_view frame
   return url::same_origin_tuple(frame_document, top_document);
 }
 
-bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept {
+bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document,
+                                std::optional<LocalOrigin> own) noexcept {
+  if ((!referrer || referrer->empty()) && own) return url::same_origin_tuple(top_document, origin_text(*own) + "/");
   return referrer && !referrer->empty() && !top_document.empty() && url::same_origin_tuple(*referrer, top_document);
 }
 

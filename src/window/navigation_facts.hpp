@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/local_origin.hpp"
+
 namespace sanvir {
 
 // A request the web process is about to send, as a frame loader reports it.
@@ -47,8 +49,12 @@ JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept;
 // origin. So a referrer of the top document's origin is the top document (or a
 // frame of the same site); a request without one cannot be told apart and counts
 // as a sub-frame's: a page that strips its referrer loses only what a script
-// without a person's action could start anyway.
-bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept;
+// without a person's action could start anyway. The one top document that never
+// sends a referrer is the application's own local page (`own`, where the host
+// serves one), which holds nothing but the built-in assets: without a referrer,
+// its requests are its own.
+bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document,
+                                std::optional<LocalOrigin> own = std::nullopt) noexcept;
 
 // Whether a sub-frame's document poses as the top document: it is sandboxed (its
 // origin is opaque, "null"), yet the Referer it sends names the top document's

@@ -258,7 +258,7 @@ HandoffCause GtkMainWindow::new_window_cause(WebKitNavigationAction* action) con
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
   const bool top = new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
-                                              committed_document_);
+                                              committed_document_, shell_.local_origin());
   return {claimed_action(action), top && !frames_speak_as_top()};
 }
 

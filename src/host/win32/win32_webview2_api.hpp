@@ -38,6 +38,7 @@ enum class WebResourceRequestSourceKinds : unsigned { All = 0xffffffffu };  // C
 enum class MoveFocusReason : int { Programmatic = 0 };   // COREWEBVIEW2_MOVE_FOCUS_REASON
 enum class FrameKind : int { Unknown = 0, MainFrame = 1, IFrame = 2 };  // COREWEBVIEW2_FRAME_KIND (more follow)
 enum class PreferredColorScheme : int { Auto = 0, Light = 1, Dark = 2 };  // COREWEBVIEW2_PREFERRED_COLOR_SCHEME
+enum class DownloadState : int { InProgress = 0, Interrupted = 1, Completed = 2 };  // COREWEBVIEW2_DOWNLOAD_STATE
 
 #define SANVIR_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
 
@@ -534,9 +535,38 @@ struct ICoreWebView2WebResourceRequestedEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2WebResourceRequestedEventArgs* args) = 0;
 };
 
+struct ICoreWebView2StateChangedEventHandler;
+// ICoreWebView2DownloadOperation {3D6B6CF2-AFE1-44C7-A995-C65117714336} [MS][TL]
+struct ICoreWebView2DownloadOperation : IUnknown {
+  SANVIR_WV2_SLOT(add_BytesReceivedChanged);
+  SANVIR_WV2_SLOT(remove_BytesReceivedChanged);
+  SANVIR_WV2_SLOT(add_EstimatedEndTimeChanged);
+  SANVIR_WV2_SLOT(remove_EstimatedEndTimeChanged);
+  virtual HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
+                                                     EventRegistrationToken* token) = 0;  // 7
+  SANVIR_WV2_SLOT(remove_StateChanged);
+  SANVIR_WV2_SLOT(get_Uri);
+  SANVIR_WV2_SLOT(get_ContentDisposition);
+  SANVIR_WV2_SLOT(get_MimeType);
+  SANVIR_WV2_SLOT(get_TotalBytesToReceive);
+  SANVIR_WV2_SLOT(get_BytesReceived);
+  SANVIR_WV2_SLOT(get_EstimatedEndTime);
+  SANVIR_WV2_SLOT(get_ResultFilePath);
+  virtual HRESULT STDMETHODCALLTYPE get_State(DownloadState* state) = 0;  // 16
+  SANVIR_WV2_SLOT(get_InterruptReason);
+  SANVIR_WV2_SLOT(Cancel);
+  SANVIR_WV2_SLOT(Pause);
+  SANVIR_WV2_SLOT(Resume);
+  virtual HRESULT STDMETHODCALLTYPE get_CanResume(BOOL* can_resume) = 0;  // 21
+};
+// ICoreWebView2StateChangedEventHandler {81336594-7EDE-4BA9-BF71-ACF0A95B58DD} [MS][TL]
+struct ICoreWebView2StateChangedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2DownloadOperation* sender, IUnknown* args) = 0;
+};
+
 // ICoreWebView2DownloadStartingEventArgs {E99BBE21-43E9-4544-A732-282764EAFA60} [MS][TL]
 struct ICoreWebView2DownloadStartingEventArgs : IUnknown {
-  SANVIR_WV2_SLOT(get_DownloadOperation);
+  virtual HRESULT STDMETHODCALLTYPE get_DownloadOperation(ICoreWebView2DownloadOperation** operation) = 0;  // 3
   SANVIR_WV2_SLOT(get_Cancel);
   SANVIR_WV2_SLOT(put_Cancel);
   virtual HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* path) = 0;   // 6
@@ -612,6 +642,8 @@ SANVIR_WV2_IID(ICoreWebView2FrameInfo2, 0x56f85cfa, 0x72c4, 0x11ee, 0xb9, 0x62, 
 SANVIR_WV2_IID(ICoreWebView2NewWindowRequestedEventHandler, 0xd4c185fe, 0xc81c, 0x4989, 0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51)
 SANVIR_WV2_IID(ICoreWebView2WebMessageReceivedEventHandler, 0x57213f19, 0x00e6, 0x49fa, 0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2)
 SANVIR_WV2_IID(ICoreWebView2WebResourceRequestedEventHandler, 0xab00b74c, 0x15f1, 0x4646, 0x80, 0xe8, 0xe7, 0x63, 0x41, 0xd2, 0x5d, 0x71)
+SANVIR_WV2_IID(ICoreWebView2DownloadOperation, 0x3d6b6cf2, 0xafe1, 0x44c7, 0xa9, 0x95, 0xc6, 0x51, 0x17, 0x71, 0x43, 0x36)
+SANVIR_WV2_IID(ICoreWebView2StateChangedEventHandler, 0x81336594, 0x7ede, 0x4ba9, 0xbf, 0x71, 0xac, 0xf0, 0xa9, 0x5b, 0x58, 0xdd)
 SANVIR_WV2_IID(ICoreWebView2DownloadStartingEventHandler, 0xefedc989, 0xc396, 0x41ca, 0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24)
 SANVIR_WV2_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 0xb99369f3, 0x9b11, 0x47b5, 0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17)
 #undef SANVIR_WV2_IID

@@ -19,6 +19,7 @@
 #include "support/text_win32.hpp"
 #include "host/win32/win32_window.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/download_names.hpp"
 #include "window/engine_environment.hpp"
 #include "window/new_window_policy.hpp"
 
@@ -56,6 +57,33 @@ std::string reason_phrase(std::uint16_t status) {
 
 template <class Args>
 using EventHandler = HRESULT(wv2::ICoreWebView2*, Args*);
+
+// The names of this process's running downloads. The runtime is handed the final
+// path; it keeps no partial file beside it under a name of ours to make room for.
+DownloadNames& download_names() {
+  static DownloadNames names("");
+  return names;
+}
+
+// A download's name is held until the runtime reports it completed, or
+// interrupted for good; an interruption it may resume by itself keeps it. Without
+// a state handler the name stays held: never two downloads on one path.
+void release_name_when_ended(wv2::ICoreWebView2DownloadOperation& operation, DownloadNames::Ticket ticket) {
+  auto* on_state = new ComHandler<wv2::ICoreWebView2StateChangedEventHandler,
+                                  HRESULT(wv2::ICoreWebView2DownloadOperation*, IUnknown*)>(
+      [ticket](wv2::ICoreWebView2DownloadOperation* sender, IUnknown*) {
+        wv2::DownloadState state = wv2::DownloadState::InProgress;
+        if (sender == nullptr || FAILED(sender->get_State(&state))) return S_OK;
+        BOOL resumable = FALSE;
+        if (state == wv2::DownloadState::Interrupted && FAILED(sender->get_CanResume(&resumable))) resumable = FALSE;
+        if (state == wv2::DownloadState::Completed || (state == wv2::DownloadState::Interrupted && !resumable))
+          download_names().release(ticket);
+        return S_OK;
+      });
+  wv2::EventRegistrationToken token{};
+  operation.add_StateChanged(on_state, &token);
+  on_state->Release();
+}
 
 bool user_initiated(wv2::ICoreWebView2NavigationStartingEventArgs& args) {
   BOOL user = FALSE;
@@ -176,12 +204,17 @@ void Win32Window::install_hooks() {
           if (SUCCEEDED(args->get_ResultFilePath(&proposed)) && proposed != nullptr) {
             const std::filesystem::path path(proposed);
             CoTaskMemFree(proposed);
-            // Saved under the engine's path, moved to a free name if that file exists
-            // already: a download never replaces a file.
-            const std::string name = first_free_name(narrow(path.filename().wstring()), [&](const std::string& n) {
-              return GetFileAttributesW((path.parent_path() / widen(n)).c_str()) != INVALID_FILE_ATTRIBUTES;
-            });
-            args->put_ResultFilePath((path.parent_path() / widen(name)).c_str());
+            // Saved in the engine's folder under a name no file and no other running
+            // download has: the runtime overwrites whatever the path it is given names.
+            const std::filesystem::path folder = path.parent_path();
+            const auto choice = download_names().choose(
+                narrow(folder.wstring()), narrow(path.filename().wstring()), [&](const std::string& n) {
+                  return GetFileAttributesW((folder / widen(n)).c_str()) != INVALID_FILE_ATTRIBUTES;
+                });
+            args->put_ResultFilePath((folder / widen(choice.name)).c_str());
+            ComPtr<wv2::ICoreWebView2DownloadOperation> operation;
+            if (SUCCEEDED(args->get_DownloadOperation(operation.put())) && operation)
+              release_name_when_ended(*operation.get(), choice.ticket);
           }
           args->put_Handled(TRUE);
           return S_OK;

@@ -79,6 +79,15 @@ TEST(NavigationFacts, NewWindowFromMainFrame) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(new_window_from_main_frame(c.referrer, top), c.main) << (c.referrer ? *c.referrer : "(none)");
+  // The application's own local page sends no referrer; its requests are its own.
+  // Another top without a referrer, or a referrer naming the local origin from an
+  // outside top, proves nothing.
+  EXPECT_TRUE(new_window_from_main_frame(std::nullopt, "sanvr://localhost/index.html", kLinuxLocalOrigin));
+  EXPECT_TRUE(new_window_from_main_frame("", "sanvr://localhost/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "sanvr://localhost/index.html"));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "https://sanvir.com/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "sanvr://elsewhere/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "data:text/html,x", kLinuxLocalOrigin));
   // Before the first document has committed there is no top document to match.
   EXPECT_FALSE(new_window_from_main_frame("https://sanvir.com/", ""));
 }

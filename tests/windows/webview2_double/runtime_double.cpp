@@ -21,6 +21,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -568,10 +569,52 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
   return a;
 }
 
+// A download the double has started: its state and the host's StateChanged
+// handler, if it asked for one.
+struct DownloadOperation {
+  ICoreWebView2DownloadOperation iface;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  BOOL can_resume = FALSE;
+  ICoreWebView2StateChangedEventHandler* on_state = nullptr;
+};
+std::vector<DownloadOperation*> g_downloads;
+
+DownloadOperation* make_download_operation() {
+  static ICoreWebView2DownloadOperationVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2DownloadOperation* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2DownloadOperation});
+    };
+    vtbl.add_StateChanged = [](ICoreWebView2DownloadOperation* self, ICoreWebView2StateChangedEventHandler* handler,
+                               EventRegistrationToken* token) -> HRESULT {
+      handler->lpVtbl->AddRef(handler);
+      reinterpret_cast<DownloadOperation*>(self)->on_state = handler;
+      token->value = 1;
+      return S_OK;
+    };
+    vtbl.get_State = [](ICoreWebView2DownloadOperation* self, COREWEBVIEW2_DOWNLOAD_STATE* out) -> HRESULT {
+      *out = reinterpret_cast<DownloadOperation*>(self)->state;
+      return S_OK;
+    };
+    vtbl.get_CanResume = [](ICoreWebView2DownloadOperation* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<DownloadOperation*>(self)->can_resume;
+      return S_OK;
+    };
+  }
+  auto* d = new DownloadOperation{};
+  d->iface.lpVtbl = &vtbl;
+  return d;
+}
+
 struct DownloadArgs {
   ICoreWebView2DownloadStartingEventArgs iface;
   std::wstring path;
   BOOL handled = FALSE, cancel = FALSE;
+  DownloadOperation* operation;
 };
 
 DownloadArgs* make_download_args(const std::wstring& path) {
@@ -583,6 +626,11 @@ DownloadArgs* make_download_args(const std::wstring& path) {
     set_unknown(vtbl);
     vtbl.QueryInterface = [](ICoreWebView2DownloadStartingEventArgs* self, REFIID riid, void** out) -> HRESULT {
       return query(self, riid, out, {&IID_ICoreWebView2DownloadStartingEventArgs});
+    };
+    vtbl.get_DownloadOperation = [](ICoreWebView2DownloadStartingEventArgs* self,
+                                    ICoreWebView2DownloadOperation** out) -> HRESULT {
+      *out = &reinterpret_cast<DownloadArgs*>(self)->operation->iface;
+      return S_OK;
     };
     vtbl.get_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs* self, LPWSTR* out) -> HRESULT {
       *out = engine_string(reinterpret_cast<DownloadArgs*>(self)->path);
@@ -604,6 +652,8 @@ DownloadArgs* make_download_args(const std::wstring& path) {
   auto* a = new DownloadArgs{};
   a->iface.lpVtbl = &vtbl;
   a->path = path;
+  a->operation = make_download_operation();
+  g_downloads.push_back(a->operation);
   return a;
 }
 
@@ -724,6 +774,8 @@ void run_next();
 //   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
+//   downloadstate <n> <state>          StateChanged of the n-th download (from 1):
+//                                      completed, interrupted (for good) or resumable
 //   source <uri>                       the view's current address from now on
 //   document [error]                   ContentLoading: a new document at the
 //                                      view's address (a reload), or an error page
@@ -786,6 +838,17 @@ bool run_step(const std::string& step) {
     if (g_view->on_download != nullptr) g_view->on_download->lpVtbl->Invoke(g_view->on_download, sender(), &args->iface);
     record("event DownloadStarting path=" + esc(args->path.c_str()) + " handled=" + (args->handled ? "1" : "0") +
            " cancel=" + (args->cancel ? "1" : "0"));
+  } else if (verb == "downloadstate") {
+    const std::size_t n = std::strtoul(a.c_str(), nullptr, 10);
+    if (n == 0 || n > g_downloads.size()) {
+      record("bad-step " + esc(step));
+      return true;
+    }
+    DownloadOperation* d = g_downloads[n - 1];
+    d->state = rest == "completed" ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+    d->can_resume = rest == "resumable";
+    if (d->on_state != nullptr) d->on_state->lpVtbl->Invoke(d->on_state, &d->iface, nullptr);
+    record("event DownloadStateChanged n=" + a + " state=" + rest + " handler=" + (d->on_state ? "1" : "0"));
   } else if (verb == "source") {
     g_view->source = wide(a);
   } else if (verb == "document") {
