@@ -12,6 +12,7 @@
 
 #include "shell/default_icon.hpp"
 #include "host/win32/win32_opener.hpp"
+#include "host/win32/win32_person_input.hpp"
 #include "host/win32/win32_placement.hpp"
 #include "support/text_win32.hpp"
 #include "host/win32/win32_webview2_api.hpp"
@@ -206,6 +207,65 @@ void check_navigation_starting() {
   report(unhooked.cancelled, "navigation_without_a_policy_is_cancelled");
 }
 
+RAWINPUT mouse_input(USHORT buttons) {
+  RAWINPUT input{};
+  input.header.dwType = RIM_TYPEMOUSE;
+  input.data.mouse.usButtonFlags = buttons;
+  return input;
+}
+
+RAWINPUT key_input(USHORT scan, USHORT flags, USHORT vkey = 0) {
+  RAWINPUT input{};
+  input.header.dwType = RIM_TYPEKEYBOARD;
+  input.data.keyboard.MakeCode = scan;
+  input.data.keyboard.Flags = flags;
+  input.data.keyboard.VKey = vkey;
+  return input;
+}
+
+// Which raw input records start a person's action, in order through one
+// counter: a press does, a move, wheel, release or auto-repeat does not, and a
+// press meant for another program does not either.
+void check_person_input() {
+  struct Step {
+    const char* what;
+    RAWINPUT input;
+    bool in_window;
+    bool action;
+  };
+  const Step steps[] = {
+      {"mouse move", mouse_input(0), true, false},
+      {"left button down", mouse_input(RI_MOUSE_LEFT_BUTTON_DOWN), true, true},
+      {"left button up", mouse_input(RI_MOUSE_LEFT_BUTTON_UP), true, false},
+      {"wheel", mouse_input(RI_MOUSE_WHEEL), true, false},
+      {"middle button down", mouse_input(RI_MOUSE_MIDDLE_BUTTON_DOWN), true, true},
+      {"right button down in another program", mouse_input(RI_MOUSE_RIGHT_BUTTON_DOWN), false, false},
+      {"Enter pressed", key_input(0x1c, RI_KEY_MAKE), true, true},
+      {"Enter repeated while held", key_input(0x1c, RI_KEY_MAKE), true, false},
+      {"keypad Enter (extended) pressed", key_input(0x1c, RI_KEY_E0), true, true},
+      {"Enter released", key_input(0x1c, RI_KEY_BREAK), true, false},
+      {"Enter pressed again", key_input(0x1c, RI_KEY_MAKE), true, true},
+      {"injected Shift without a scan code", key_input(0, RI_KEY_MAKE, VK_SHIFT), true, true},
+      {"injected Shift repeated", key_input(0, RI_KEY_MAKE, VK_SHIFT), true, false},
+      {"key pressed in another program", key_input(0x1e, RI_KEY_MAKE), false, false},
+      {"that key repeated once this window is active", key_input(0x1e, RI_KEY_MAKE), true, false},
+  };
+  sanvir::Win32PersonInput input;
+  sanvir::PersonAction want = 0;
+  std::string wrong;
+  for (const Step& step : steps) {
+    input.take(step.input, step.in_window);
+    if (step.action) ++want;
+    if (input.latest() != want) {
+      wrong += std::string(step.what) + " gave " + std::to_string(input.latest()) + "; ";
+      want = input.latest();
+    }
+  }
+  report(wrong.empty(), "raw_input_presses_are_actions_moves_releases_repeats_are_not", wrong);
+  report(input.claim(false) == 0 && input.claim(true) == want && input.claim(true) == want,
+         "a_claim_takes_the_latest_action_only_when_the_runtime_says_user_initiated");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,5 +278,6 @@ int main(int argc, char** argv) {
   check_opener(url);
   check_profile_folder();
   check_navigation_starting();
+  check_person_input();
   return failures == 0 ? 0 : 1;
 }

@@ -90,19 +90,21 @@ bool user_initiated(wv2::ICoreWebView2NavigationStartingEventArgs& args) {
   return SUCCEEDED(args.get_IsUserInitiated(&user)) && user != FALSE;
 }
 
-// Whether the top document asked for the new window, from the engine's snapshot
-// of the asking frame. A runtime that gives none, or an unknown kind, counts as
-// the top document: its scripted requests are still bounded by the gate.
+// Whether the top document asked for the new window, from the runtime's record
+// of the asking frame (the page cannot name another frame than its own). A
+// runtime that gives none, or gives an unknown kind, leaves the requester
+// unknown: it counts as a sub-frame, which starts nothing by itself and loads
+// no platform page; a person's action still hands off its one target.
 bool new_window_from_main_frame(wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
   auto third = ComPtr<wv2::ICoreWebView2NewWindowRequestedEventArgs>::share(args)
                    .query<wv2::ICoreWebView2NewWindowRequestedEventArgs3>();
-  if (!third) return true;
+  if (!third) return false;
   ComPtr<wv2::ICoreWebView2FrameInfo> frame;
-  if (FAILED(third->get_OriginalSourceFrameInfo(frame.put())) || !frame) return true;
+  if (FAILED(third->get_OriginalSourceFrameInfo(frame.put())) || !frame) return false;
   auto info = frame.query<wv2::ICoreWebView2FrameInfo2>();
   wv2::FrameKind kind = wv2::FrameKind::Unknown;
-  if (!info || FAILED(info->get_FrameKind(&kind))) return true;
-  return kind == wv2::FrameKind::MainFrame || kind == wv2::FrameKind::Unknown;
+  if (!info || FAILED(info->get_FrameKind(&kind))) return false;
+  return kind == wv2::FrameKind::MainFrame;
 }
 
 // Whether a request of the ping context is a hyperlink-auditing ping (<a ping>):
@@ -125,7 +127,8 @@ bool loads_in_frame(std::string_view scheme) {
 
 }  // namespace
 
-void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                Win32PersonInput* input) {
   LPWSTR uri = nullptr;
   // A target that cannot even be read is not let through unjudged.
   if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
@@ -134,15 +137,17 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
     return;
   }
   const std::string target = take_engine_string(uri);
-  // NavigationStarting is the top document's; a person's click or key counts as
-  // theirs, anything else as the page's own doing (see HandoffGate).
-  const HandoffCause cause{user_initiated(args), true};
+  // NavigationStarting is the top document's. One the runtime calls
+  // user-initiated claims the person's latest action, which hands off once; the
+  // rest is the page's own doing (see HandoffGate).
+  const HandoffCause cause =
+      HandoffCause::person(input != nullptr ? input->claim(user_initiated(args)) : 0, true);
   // A target the parser rejects is cancelled too (judge_navigation_text).
   if (policy == nullptr || !policy->judge_navigation_text(target, cause)) args.put_Cancel(TRUE);
 }
 
 void decide_frame_navigation_starting(const NavigationPolicy* policy,
-                                      wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args, Win32PersonInput* input) {
   LPWSTR uri = nullptr;
   if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
     if (uri != nullptr) CoTaskMemFree(uri);
@@ -152,17 +157,21 @@ void decide_frame_navigation_starting(const NavigationPolicy* policy,
   const auto target = url::Url::parse(take_engine_string(uri));
   if (target && loads_in_frame(target->scheme())) return;
   args.put_Cancel(TRUE);
-  // The gate hands off nothing a sub-frame starts by itself.
-  if (target && policy != nullptr) policy->hand_off(*target, HandoffCause{user_initiated(args), false});
+  // The gate hands off nothing a sub-frame starts by itself, and one target for
+  // a person's action.
+  if (target && policy != nullptr)
+    policy->hand_off(*target,
+                     HandoffCause::person(input != nullptr ? input->claim(user_initiated(args)) : 0, false));
 }
 
 void Win32Window::install_hooks() {
   wv2::EventRegistrationToken token{};
   auto navigation = spec_.navigation_hook;
+  auto input = person_input_;
   auto* on_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
                                        EventHandler<wv2::ICoreWebView2NavigationStartingEventArgs>>(
-      [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-        if (args != nullptr) decide_navigation_starting(navigation.get(), *args);
+      [navigation, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args != nullptr) decide_navigation_starting(navigation.get(), *args, input.get());
         return S_OK;
       });
   web_view_->add_NavigationStarting(on_navigation, &token);
@@ -170,8 +179,8 @@ void Win32Window::install_hooks() {
 
   auto* on_frame_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
                                              EventHandler<wv2::ICoreWebView2NavigationStartingEventArgs>>(
-      [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-        if (args != nullptr) decide_frame_navigation_starting(navigation.get(), *args);
+      [navigation, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args != nullptr) decide_frame_navigation_starting(navigation.get(), *args, input.get());
         return S_OK;
       });
   web_view_->add_FrameNavigationStarting(on_frame_navigation, &token);
@@ -180,7 +189,7 @@ void Win32Window::install_hooks() {
   auto new_window = spec_.new_window_hook;
   auto* on_new_window = new ComHandler<wv2::ICoreWebView2NewWindowRequestedEventHandler,
                                        EventHandler<wv2::ICoreWebView2NewWindowRequestedEventArgs>>(
-      [new_window](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+      [new_window, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
         // Handled with no NewWindow: the engine opens nothing; the policy acts instead.
         args->put_Handled(TRUE);
         LPWSTR uri = nullptr;
@@ -188,9 +197,12 @@ void Win32Window::install_hooks() {
         const std::string target = take_engine_string(uri);
         BOOL user = FALSE;
         if (FAILED(args->get_IsUserInitiated(&user))) user = FALSE;
+        // A user-initiated request claims the person's latest action; only the
+        // top document's loads a platform page (NewWindowPolicy).
         if (new_window)
-          (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{},
-                                                   HandoffCause{user != FALSE, new_window_from_main_frame(args)});
+          (void)new_window->handle_new_window_text(
+              target, RequestedWindowFeatures{},
+              HandoffCause::person(input->claim(user != FALSE), new_window_from_main_frame(args)));
         return S_OK;
       });
   web_view_->add_NewWindowRequested(on_new_window, &token);

@@ -25,6 +25,7 @@ Win32Window::~Win32Window() {
   controller_.reset();
   environment_.reset();
   if (hwnd_ != nullptr) {
+    person_input_->stop();
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
     DestroyWindow(hwnd_);
   }
@@ -44,6 +45,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(Win32Shell& shell, cons
   if (window->hwnd_ == nullptr) return fail("failed to create window");
   // The shell's dialogs for hand-offs belong to this window.
   if (auto* opener = dynamic_cast<ShellOpener*>(shell.opener().get())) opener->set_owner(window->hwnd_);
+  // Before the web view exists, so the first click in it is counted.
+  window->person_input_->watch(window->hwnd_);
   SetForegroundWindow(window->hwnd_);
   if (auto made = window->create_web_view(profile_folder); !made) return std::unexpected(made.error());
   return window;
@@ -174,6 +177,9 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       // read again on any change, and passed on only when it moved.
       if (controller_) apply_rasterization_scale();
       return DefWindowProcW(hwnd_, message, wparam, lparam);
+    case WM_INPUT:
+      person_input_->on_raw_input(wparam, lparam);
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
     case WM_SETFOCUS:
       if (controller_) controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
       return 0;
@@ -200,6 +206,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       HWND gone = hwnd_;
       hwnd_ = nullptr;
       SetWindowLongPtrW(gone, GWLP_USERDATA, 0);
+      person_input_->stop();
       if (controller_) controller_->Close();
       web_view_.reset();
       controller_.reset();

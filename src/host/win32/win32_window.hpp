@@ -16,6 +16,7 @@
 #include "shell/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
 #include "host/win32/win32_dpi.hpp"
+#include "host/win32/win32_person_input.hpp"
 #include "host/win32/win32_webview2_api.hpp"
 #include "shell/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
@@ -25,15 +26,18 @@ namespace sanvir {
 class Win32Shell;
 
 // Decides one NavigationStarting event of the main web view: the navigation is
-// cancelled unless the policy lets its target load in the window.
-void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args);
+// cancelled unless the policy lets its target load in the window. A
+// user-initiated one claims the latest action of `input` (none without it).
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                Win32PersonInput* input = nullptr);
 
 // Decides one FrameNavigationStarting event (a sub-frame's navigation): frames
 // load any web content; a target that makes no request (mail, telephone, files,
 // other programs' protocols) is cancelled in the frame, and only a person's
-// click hands a mail or telephone link on to the system.
+// click hands a mail or telephone link on to the system, once for that click.
 void decide_frame_navigation_starting(const NavigationPolicy* policy,
-                                      wv2::ICoreWebView2NavigationStartingEventArgs& args);
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                      Win32PersonInput* input = nullptr);
 
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
@@ -117,6 +121,8 @@ class Win32Window final : public HostWindow {
   // Answers of page commands come back from worker threads and are dropped once
   // the window has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The person's actions in this window; the hooks claim them.
+  std::shared_ptr<Win32PersonInput> person_input_ = std::make_shared<Win32PersonInput>();
   // Counts the top frame's documents: raised before each new document's first
   // script runs, so an answer carries the document that asked even when its
   // successor has the same URL (a reload) or origin (every local page).

@@ -19,6 +19,7 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -386,7 +387,8 @@ struct NewWindowArgs {
   FrameInfo* frame = nullptr;
 };
 
-NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool from_frame) {
+// `frame`: the asking frame's kind as the runtime reports it; "none" for no record.
+NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, const std::string& frame) {
   using Args = ICoreWebView2NewWindowRequestedEventArgs3;
   static ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl;
   static bool ready = false;
@@ -421,7 +423,8 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool fro
       return S_OK;
     };
     vtbl.get_OriginalSourceFrameInfo = [](Args* self, ICoreWebView2FrameInfo** out) -> HRESULT {
-      *out = reinterpret_cast<ICoreWebView2FrameInfo*>(&reinterpret_cast<NewWindowArgs*>(self)->frame->iface);
+      FrameInfo* frame = reinterpret_cast<NewWindowArgs*>(self)->frame;
+      *out = frame ? reinterpret_cast<ICoreWebView2FrameInfo*>(&frame->iface) : nullptr;
       return S_OK;
     };
   }
@@ -429,7 +432,9 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool fro
   a->iface.lpVtbl = &vtbl;
   a->uri = uri;
   a->user = user;
-  a->frame = make_frame_info(from_frame ? COREWEBVIEW2_FRAME_KIND_IFRAME : COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
+  if (frame == "iframe") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_IFRAME);
+  else if (frame == "unknown") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_UNKNOWN);
+  else if (frame != "none") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
   return a;
 }
 
@@ -761,6 +766,36 @@ HWND find_dialog() {
   return found;
 }
 
+// A key press (Shift) or a left click in the middle of the main window, sent
+// through the system's input like a device's; waits (half a second at most)
+// until the raw input the host registered for is in this thread's queue.
+void send_person_input(bool click) {
+  std::vector<INPUT> inputs(2);
+  if (click) {
+    RECT client{};
+    HWND parent = g_view->controller->parent;
+    GetClientRect(parent, &client);
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(parent, &centre);
+    SetCursorPos(centre.x, centre.y);
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  } else {
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SHIFT;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_SHIFT, MAPVK_VK_TO_VSC));
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  bool queued = false;
+  for (DWORD start = GetTickCount(); !queued && GetTickCount() - start < 500; Sleep(1))
+    queued = (HIWORD(GetQueueStatus(QS_RAWINPUT)) & QS_RAWINPUT) != 0;
+  record(std::string("input ") + (click ? "click" : "key") + " sent=" + std::to_string(sent) +
+         " queued=" + (queued ? "1" : "0") + " foreground=" +
+         (GetForegroundWindow() == g_view->controller->parent ? "1" : "0"));
+}
+
 std::vector<std::string> g_steps;
 std::size_t g_next = 0;
 DWORD g_wait_started = 0;
@@ -770,7 +805,16 @@ void run_next();
 // One step; returns false to be asked again (a wait not yet satisfied).
 //   navigate <uri> [user] [redirect]   NavigationStarting of the main frame
 //   framenavigate <uri> [user]         FrameNavigationStarting of a sub-frame
-//   newwindow <uri> [user] [frame]     NewWindowRequested (from a sub-frame)
+//   newwindow <uri> [user] [frame|unknown|noframe]
+//                                      NewWindowRequested (from a sub-frame, from a
+//                                      frame of unknown kind, with no frame record)
+//   input key|click                    a person's key press or click, through the
+//                                      system's input (SendInput); the step ends
+//                                      with its raw input queued, unhandled, for
+//                                      the window, so the next event overtakes it;
+//                                      a key waits (5 s at most) for the window
+//                                      to be the active one
+//   clock <name>                       a line in the record with the tick count
 //   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
@@ -801,7 +845,13 @@ bool run_step(const std::string& step) {
   std::string rest;
   std::getline(in, rest);
   if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-  const bool user = rest.find("user") != std::string::npos;
+  std::vector<std::string> words;
+  {
+    std::istringstream split(rest);
+    for (std::string w; split >> w;) words.push_back(w);
+  }
+  auto flag = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  const bool user = flag("user");
   if (verb == "navigate") {
     fire_navigation(wide(a), user, rest.find("redirect") != std::string::npos, "page");
   } else if (verb == "framenavigate") {
@@ -811,11 +861,13 @@ bool run_step(const std::string& step) {
     record("event FrameNavigationStarting uri=" + esc(a) + " user=" + (user ? "1" : "0") +
            " cancel=" + (args->cancel ? "1" : "0"));
   } else if (verb == "newwindow") {
-    NewWindowArgs* args = make_new_window_args(wide(a), user, rest.find("frame") != std::string::npos);
+    const std::string frame = flag("frame") ? "iframe" : flag("unknown") ? "unknown" : flag("noframe") ? "none" : "main";
+    NewWindowArgs* args = make_new_window_args(wide(a), user, frame);
     if (g_view->on_new_window != nullptr)
       g_view->on_new_window->lpVtbl->Invoke(g_view->on_new_window, sender(),
                                             reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(&args->iface));
-    record("event NewWindowRequested uri=" + esc(a) + " handled=" + (args->handled ? "1" : "0") +
+    record("event NewWindowRequested uri=" + esc(a) + " user=" + (user ? "1" : "0") + " frame=" + frame +
+           " handled=" + (args->handled ? "1" : "0") +
            " newwindow=" + (args->new_window ? "1" : "0"));
   } else if (verb == "message") {
     MessageArgs* args = make_message_args(wide(a), wide(replace_all(rest, "$KEY", invoke_key())));
@@ -929,6 +981,16 @@ bool run_step(const std::string& step) {
            " ui_thread=" + (ui_thread ? "1" : "0"));
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
+  } else if (verb == "input") {
+    // Keys go to the active window: a person types once the window is in front.
+    if (a == "key" && GetForegroundWindow() != g_view->controller->parent) {
+      if (g_wait_started == 0) g_wait_started = GetTickCount();
+      if (GetTickCount() - g_wait_started < 5000) return false;
+    }
+    g_wait_started = 0;
+    send_person_input(a == "click");
+  } else if (verb == "clock") {
+    record("clock " + a + " " + std::to_string(GetTickCount()));
   } else if (verb == "mark") {
     record("mark " + a + (rest.empty() ? "" : " " + rest));
   } else if (!verb.empty()) {
