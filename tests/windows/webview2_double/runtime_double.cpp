@@ -79,7 +79,21 @@ std::string env(const char* name) {
 
 bool mode(const char* flag) { return env("SANVIR_DOUBLE_MODE").find(flag) != std::string::npos; }
 
+DWORD g_ui_thread = 0;      // the thread that created the environment
+std::atomic<bool> g_closed{false};  // the host closed the controller
+
+void write_line(const std::string& line);
+
+// Every call of the host is recorded; one from another thread than the one that
+// created the environment, or one after Close, is recorded as such as well.
 void record(const std::string& line) {
+  const bool host_call = line.rfind("call ", 0) == 0 || line.rfind("set ", 0) == 0;
+  if (host_call && g_ui_thread != 0 && GetCurrentThreadId() != g_ui_thread) write_line("wrong-thread " + line);
+  if (host_call && g_closed && line != "call Close") write_line("after-close " + line);
+  write_line(line);
+}
+
+void write_line(const std::string& line) {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_lines.push_back(line);
   if (g_log_path.empty()) return;
@@ -147,20 +161,69 @@ void fill(Vtbl& vtbl) {
   fill_slots<Table>(reinterpret_cast<void**>(&vtbl), std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
-template <class I>
-ULONG STDMETHODCALLTYPE add_ref(I*) { return 2; }
-template <class I>
-ULONG STDMETHODCALLTYPE release(I*) { return 1; }  // the double's objects live as long as the process
+// The references the host holds on the environments, controllers and web views,
+// counted for real: the double keeps its own objects alive regardless, and audits
+// the counts when the process ends (audit_references). Other objects answer with
+// constants.
+struct Counted {
+  std::string name;
+  long host = 0;
+};
+std::mutex g_count_mutex;
+std::vector<std::pair<const void*, Counted>> g_counted;
 
-// QueryInterface over a list of identifiers the object answers to.
+void count_references(const void* object, const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  g_counted.push_back({object, Counted{name}});
+}
+
+Counted* counted(const void* object) {
+  for (auto& entry : g_counted)
+    if (entry.first == object) return &entry.second;
+  return nullptr;
+}
+
+template <class I>
+ULONG STDMETHODCALLTYPE add_ref(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  return c ? static_cast<ULONG>(++c->host + 1) : 2;
+}
+template <class I>
+ULONG STDMETHODCALLTYPE release(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  if (c == nullptr) return 1;  // the double's objects live as long as the process
+  if (--c->host < 0) write_line("audit over-release " + c->name);
+  return static_cast<ULONG>(c->host + 1);
+}
+
+// "held_by_host=<sum> <name>=<count> ...": what the host still holds.
+std::string reference_text() {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  long sum = 0;
+  std::string each;
+  for (const auto& entry : g_counted) {
+    sum += entry.second.host;
+    each += " " + entry.second.name + "=" + std::to_string(entry.second.host);
+  }
+  return "held_by_host=" + std::to_string(sum) + each;
+}
+
+// QueryInterface over a list of identifiers the object answers to; an answer
+// carries a reference, as COM has it.
 template <class I>
 HRESULT query(I* self, REFIID riid, void** out, std::initializer_list<const IID*> iids) {
   if (out == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown)) { *out = self; return S_OK; }
-  for (const IID* iid : iids)
-    if (IsEqualIID(riid, *iid)) { *out = self; return S_OK; }
-  *out = nullptr;
-  return E_NOINTERFACE;
+  bool found = IsEqualIID(riid, IID_IUnknown);
+  for (const IID* iid : iids) found = found || IsEqualIID(riid, *iid);
+  if (!found) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = self;
+  self->lpVtbl->AddRef(self);
+  return S_OK;
 }
 
 template <class I>
@@ -1030,7 +1093,7 @@ WebView* make_web_view(Controller* controller) {
   fill<9>(vtbl);
   set_unknown(vtbl);
   vtbl.QueryInterface = [](ICoreWebView2_22* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2)) { *out = self; return S_OK; }
+    if (IsEqualIID(riid, IID_ICoreWebView2)) return query(self, riid, out, {&IID_ICoreWebView2});
     if (!newer()) return query(self, riid, out, {});
     return query(self, riid, out,
                  {&IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
@@ -1132,7 +1195,7 @@ Controller* make_controller(HWND parent) {
   fill<10>(vtbl);
   set_unknown(vtbl);
   vtbl.QueryInterface = [](ICoreWebView2Controller3* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) { *out = self; return S_OK; }
+    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) return query(self, riid, out, {&IID_ICoreWebView2Controller});
     return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2,
                                                                               &IID_ICoreWebView2Controller3}
                                           : std::initializer_list<const IID*>{});
@@ -1157,12 +1220,33 @@ Controller* make_controller(HWND parent) {
     record("call NotifyParentWindowPositionChanged");
     return S_OK;
   };
-  vtbl.Close = [](ICoreWebView2Controller3*) -> HRESULT {
+  vtbl.Close = [](ICoreWebView2Controller3* self) -> HRESULT {
     record("call Close");
+    if (g_closed.exchange(true)) return S_OK;
+    // The web view lets go of the host's handlers and raises no event after
+    // this; a handler the host still holds a reference to shows in the audit.
+    WebView* view = reinterpret_cast<Controller*>(self)->view;
+    int released = 0, held = 0;
+    auto let_go = [&](auto*& handler) {
+      if (handler == nullptr) return;
+      ++released;
+      if (handler->lpVtbl->Release(handler) != 0) ++held;
+      handler = nullptr;
+    };
+    let_go(view->on_navigation);
+    let_go(view->on_frame_navigation);
+    let_go(view->on_content);
+    let_go(view->on_new_window);
+    let_go(view->on_message);
+    let_go(view->on_resource);
+    let_go(view->on_download);
+    let_go(view->on_full_screen);
+    record("audit close handlers_released=" + std::to_string(released) + " held_by_host=" + std::to_string(held));
     return S_OK;
   };
   vtbl.get_CoreWebView2 = [](ICoreWebView2Controller3* self, ICoreWebView2** out) -> HRESULT {
     *out = reinterpret_cast<ICoreWebView2*>(&reinterpret_cast<Controller*>(self)->view->iface);
+    (*out)->lpVtbl->AddRef(*out);
     return S_OK;
   };
   vtbl.get_ParentWindow = [](ICoreWebView2Controller3* self, HWND* out) -> HRESULT {
@@ -1188,6 +1272,8 @@ Controller* make_controller(HWND parent) {
   c->iface.lpVtbl = &vtbl;
   c->parent = parent;
   c->view = make_web_view(c);
+  count_references(&c->iface, "controller");
+  count_references(&c->view->iface, "webview");
   return c;
 }
 
@@ -1274,6 +1360,8 @@ Environment* make_environment() {
   };
   auto* e = new Environment{};
   e->iface.lpVtbl = &vtbl;
+  static int environments = 0;
+  count_references(&e->iface, "environment" + std::to_string(++environments));
   return e;
 }
 
@@ -1320,6 +1408,7 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_log_path = env("SANVIR_DOUBLE_LOG");
+  g_ui_thread = GetCurrentThreadId();
   // Completions and events run from this module after the entry has returned;
   // Microsoft's loader frees the module it loaded once the entry returns, so the
   // module keeps itself loaded, as the runtime's client library does.
@@ -1349,3 +1438,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
+
+// At the end of the process: every reference the host took on the engine's
+// objects has been given back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && !g_counted.empty()) write_line("audit exit " + reference_text());
+  return TRUE;
+}
