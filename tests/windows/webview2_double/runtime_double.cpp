@@ -12,7 +12,17 @@
 // Every call is written, with its values, to the file named by SANVIR_DOUBLE_LOG;
 // once the host's first navigation has been decided it plays the steps of the
 // file named by SANVIR_DOUBLE_SCRIPT (see run_step). SANVIR_DOUBLE_MODE may hold
-// fail-environment, hold-controller, fail-script, old-runtime.
+// fail-environment, hold-controller, fail-script, old-runtime, fail-controller=N
+// (the first N controller creations fail as a passing fault would) and
+// invalid-state-controller (every one fails with ERROR_INVALID_STATE).
+//
+// It holds the host to part of COM's contract: the references the host takes on
+// environments, controllers and web views are counted and audited at the end of
+// the process ("audit exit"); Close lets go of the host's handlers, audits them
+// ("audit close") and no event follows; a call from another thread than the
+// environment's, or after Close, is recorded as "wrong-thread" or "after-close".
+// The module pins itself, as the runtime's client library does, so Microsoft's
+// loader can free its own reference after the entry returns.
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
