@@ -1,8 +1,5 @@
 #include "host/win32/win32_person_input.hpp"
 
-#include <algorithm>
-#include <vector>
-
 namespace sanvir {
 namespace {
 
@@ -36,14 +33,17 @@ void Win32PersonInput::stop() {
 }
 
 void Win32PersonInput::on_raw_input(WPARAM wparam, LPARAM lparam) {
-  UINT size = 0;
-  const auto handle = reinterpret_cast<HRAWINPUT>(lparam);
-  if (GetRawInputData(handle, RID_INPUT, nullptr, &size, sizeof(RAWINPUTHEADER)) != 0 || size < sizeof(RAWINPUTHEADER))
+  // Keyboard and mouse records fit a RAWINPUT; anything larger is not ours.
+  RAWINPUT input{};
+  UINT size = sizeof(input);
+  if (GetRawInputData(reinterpret_cast<HRAWINPUT>(lparam), RID_INPUT, &input, &size, sizeof(RAWINPUTHEADER)) ==
+      static_cast<UINT>(-1))
     return;
-  std::vector<unsigned char> buffer(std::max<std::size_t>(size, sizeof(RAWINPUT)));
-  if (GetRawInputData(handle, RID_INPUT, buffer.data(), &size, sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1)) return;
-  const auto& input = *reinterpret_cast<const RAWINPUT*>(buffer.data());
-  take(input, belongs_here(input, GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT));
+  // Mouse moves come by the hundred a second: whose window they are over is
+  // asked only of a press.
+  const bool press = input.header.dwType == RIM_TYPEKEYBOARD ||
+                     (input.header.dwType == RIM_TYPEMOUSE && (input.data.mouse.usButtonFlags & kButtonsPressed) != 0);
+  take(input, press && belongs_here(input, GET_RAWINPUT_CODE_WPARAM(wparam) == RIM_INPUT));
 }
 
 bool Win32PersonInput::belongs_here(const RAWINPUT& input, bool foreground) const {

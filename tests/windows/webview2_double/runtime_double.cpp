@@ -885,8 +885,8 @@ void run_next();
 //                                      system's input (SendInput); the step ends
 //                                      with its raw input queued, unhandled, for
 //                                      the window, so the next event overtakes it;
-//                                      a key waits (5 s at most) for the window
-//                                      to be the active one
+//                                      it waits (5 s at most) for the window to
+//                                      be the active one
 //   clock <name>                       a line in the record with the tick count
 //   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
 //   resource <uri> [ping]              WebResourceRequested
@@ -1055,8 +1055,9 @@ bool run_step(const std::string& step) {
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   } else if (verb == "input") {
-    // Keys go to the active window: a person types once the window is in front.
-    if (a == "key" && GetForegroundWindow() != g_view->controller->parent) {
+    // The person acts once the window is on screen and in front (under Wine a
+    // window not yet activated gets no raw input).
+    if (GetForegroundWindow() != g_view->controller->parent) {
       if (g_wait_started == 0) g_wait_started = GetTickCount();
       if (GetTickCount() - g_wait_started < 5000) return false;
     }
