@@ -820,7 +820,10 @@ std::string window_text(HWND window) {
          " monitor=" + rect(monitor.rcMonitor);
 }
 
-// A visible dialog box (class #32770) of this process, if there is one.
+// The dialog boxes already dismissed: one may still be on screen for a moment.
+std::vector<HWND> g_dismissed;
+
+// A visible dialog box (class #32770) of this process not yet dismissed, if there is one.
 HWND find_dialog() {
   HWND found = nullptr;
   EnumWindows(
@@ -829,7 +832,8 @@ HWND find_dialog() {
         GetWindowThreadProcessId(window, &pid);
         wchar_t name[16] = {};
         GetClassNameW(window, name, 16);
-        if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0) {
+        if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 &&
+            std::find(g_dismissed.begin(), g_dismissed.end(), window) == g_dismissed.end()) {
           *reinterpret_cast<HWND*>(out) = window;
           return FALSE;
         }
@@ -1052,6 +1056,7 @@ bool run_step(const std::string& step) {
     const bool ui_thread = GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId();
     record(std::string("dialog owner_is_window=") + (GetWindow(dialog, GW_OWNER) == g_view->controller->parent ? "1" : "0") +
            " ui_thread=" + (ui_thread ? "1" : "0"));
+    g_dismissed.push_back(dialog);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     PostMessageW(dialog, WM_CLOSE, 0, 0);
   } else if (verb == "input") {
