@@ -15,6 +15,7 @@
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_error_page.hpp"
+#include "host/gtk/gtk_download_notice.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
@@ -216,6 +217,8 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   gtk_container_add(GTK_CONTAINER(window_), box_);
   permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
                                                        ui_language(user_language()));
+  download_notice_ = std::make_unique<GtkDownloadNotice>(context_, GTK_BOX(box_), ui_language(user_language()),
+                                                         shell_.opener());
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   // Connected before the engine's own handlers run, so an action is numbered
   // before the page sees it.

@@ -20,6 +20,7 @@ class GtkShell;
 class GtkErrorPage;
 class GtkPermissionPrompt;
 class GtkFindBar;
+class GtkDownloadNotice;
 
 class GtkMainWindow final : public HostWindow {
  public:
@@ -87,6 +88,7 @@ class GtkMainWindow final : public HostWindow {
   std::unique_ptr<GtkErrorPage> error_page_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
   std::unique_ptr<GtkFindBar> find_bar_;
+  std::unique_ptr<GtkDownloadNotice> download_notice_;
   WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides
 };
 
