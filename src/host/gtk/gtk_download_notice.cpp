@@ -1,5 +1,6 @@
 #include "host/gtk/gtk_download_notice.hpp"
 
+#include <cstdio>
 #include <filesystem>
 #include <thread>
 #include <utility>
@@ -135,7 +136,8 @@ void GtkDownloadNotice::show(DownloadEnd end, const std::string& path, const std
     gtk_style_context_add_class(style, "failed");
   if (AtkObject* accessible = gtk_widget_get_accessible(bar_)) atk_object_set_name(accessible, text->message.c_str());
   gtk_widget_show(bar_);
-  g_printerr("download notice: %s\n", text->message.c_str());
+  // As it stands in UTF-8, whatever the C library makes of the locale.
+  std::fprintf(stderr, "download notice: %s\n", text->message.c_str());
   timer_ = g_timeout_add_seconds(kShownSeconds, on_timeout, this);
 }
 
@@ -143,7 +145,7 @@ gboolean GtkDownloadNotice::on_timeout(gpointer data) {
   auto* self = static_cast<GtkDownloadNotice*>(data);
   self->timer_ = 0;
   gtk_widget_hide(self->bar_);
-  g_printerr("download notice: gone\n");
+  std::fprintf(stderr, "download notice: gone\n");
   return G_SOURCE_REMOVE;
 }
 
