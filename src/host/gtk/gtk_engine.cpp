@@ -81,6 +81,9 @@ void release_name(WebKitDownload* download, gpointer) { g_object_set_data(G_OBJE
 // built-in PDF viewer, which suggests "document.pdf" for every document.
 std::string suggested_name(WebKitDownload* download, const gchar* suggested) {
   std::string name = suggested ? suggested : "";
+  // The viewer hands its document over as a blob of its own origin.
+  const char* from = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!from || !g_str_has_prefix(from, "blob:webkit-pdfjs-viewer:")) return name;
   WebKitWebView* view = webkit_download_get_web_view(download);
   WebKitWebResource* page = view ? webkit_web_view_get_main_resource(view) : nullptr;
   WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr;
