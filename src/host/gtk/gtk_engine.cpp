@@ -77,10 +77,27 @@ constexpr const char* kHeldName = "sanvir-held-name";
 // download finished or failed, or the object went away without either.
 void release_name(WebKitDownload* download, gpointer) { g_object_set_data(G_OBJECT(download), kHeldName, nullptr); }
 
+// The engine's suggestion, with the document's own name for a save from the
+// built-in PDF viewer, which suggests "document.pdf" for every document.
+std::string suggested_name(WebKitDownload* download, const gchar* suggested) {
+  std::string name = suggested ? suggested : "";
+  // The viewer hands its document over as a blob of its own origin.
+  const char* from = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!from || !g_str_has_prefix(from, "blob:webkit-pdfjs-viewer:")) return name;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  WebKitWebResource* page = view ? webkit_web_view_get_main_resource(view) : nullptr;
+  WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr;
+  if (!response) return name;
+  auto text = [](const gchar* s) { return std::string(s ? s : ""); };
+  return pdf_viewer_save_name(name, text(webkit_uri_response_get_mime_type(response)),
+                              text(webkit_web_resource_get_uri(page)),
+                              text(webkit_uri_response_get_suggested_filename(response)));
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   std::string folder = download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  auto choice = download_names().choose(folder, suggested ? suggested : "", [&](const std::string& n) {
+  auto choice = download_names().choose(folder, suggested_name(download, suggested), [&](const std::string& n) {
     // A name that cannot be looked at counts as free: the engine then fails to
     // create it, and the download fails, rather than every name being taken.
     std::error_code ec;

@@ -14,6 +14,7 @@
 #include "bridge/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
+#include "host/gtk/gtk_download_notice.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
@@ -308,6 +309,8 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   recovery_ = std::make_unique<GtkRecovery>(web_view_, GTK_BOX(box_), shell_.context().assets,
                                             ui_language(user_language()));
   quit_question_ = std::make_unique<GtkQuitQuestion>(GTK_WINDOW(window_), context_, ui_language(user_language()));
+  download_notice_ = std::make_unique<GtkDownloadNotice>(context_, GTK_BOX(box_), ui_language(user_language()),
+                                                         shell_.opener());
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   // Connected before the engine's own handlers run, so an action is numbered
   // before the page sees it.
