@@ -244,10 +244,18 @@ def main():
                 print(f"{name}: minimised / shown CPU {hidden[0] / shown[0]:.2f}")
     if len(results) == 2:
         print()
-        for label in ("exec -> first request (ms)", "exec -> window mapped (ms)", "RSS after load (MiB)"):
+        # Run i of each binary ran one after the other: the median of those pairs'
+        # ratios holds when the machine's speed drifts during the runs.
+        keys = {"exec -> first request (ms)": "first_request", "exec -> window mapped (ms)": "mapped",
+                "RSS after load (MiB)": "rss"}
+        print(f"{'ratio sanvir/floor':26} {'figure':26} {'of medians':>10} {'pairwise median':>16}")
+        for label, key in keys.items():
             a, b = medians.get(("sanvir", label)), medians.get(("floor", label))
+            pairs = [x[key] / y[key] for x, y in zip(results["sanvir"], results["floor"])
+                     if x.get(key) is not None and y.get(key)]
             if a is not None and b:
-                print(f"ratio sanvir/floor, median {label:26} {a / b:6.2f}")
+                pair = f"{statistics.median(pairs):16.2f}" if pairs else ""
+                print(f"{'':26} {label:26} {a / b:10.2f}{pair}")
     return 0
 
 

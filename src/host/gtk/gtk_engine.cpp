@@ -126,6 +126,26 @@ bool desktop_prefers_dark() {
   return dark;
 }
 
+// Whether the machine has a GPU that can render for this user: a DRM render node
+// (/dev/dri/renderD*) it may open. Without one the engine's GL is software
+// (llvmpipe), which composits more slowly than the engine paints without it and
+// holds some 80 MiB more in the web process.
+bool gpu_rendering_available() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const gchar* name = g_dir_read_name(dir)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    std::string path = std::string("/dev/dri/") + name;
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 std::vector<std::string> locale_names() {
   std::vector<std::string> names;
   for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
@@ -229,6 +249,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                // Microphone, camera and screen sharing, each asked of the user first.
                "enable-media-stream", TRUE,
                nullptr);
+  // Composited with the GPU where there is one; painted without compositing where
+  // GL would only be software. Video, audio, WebRTC and PDF work either way.
+  if (!gpu_rendering_available())
+    g_object_set(settings, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   // Media starts with its sound on, without a gesture; the engine's default would
   // only let it start muted.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
