@@ -1,6 +1,8 @@
 """What the platform's servers and the user see while the application starts:
 the first request it sends, the colour of the window before the first page
 has painted, and the start-up trace a developer asks for."""
+import os
+
 from harness import APP_USER_AGENT, E2ETestCase, holds_for, wait_for
 
 UNPAINTED = "#000000"   # what Xvfb shows in a window nothing has drawn in yet
@@ -27,8 +29,8 @@ class FirstRequestTest(E2ETestCase):
 
 # The start-up steps in the order they happen, the web process's among them; the
 # window is mapped and the first page painted somewhere after the marks named.
-TRACE_CHAIN = ["main", "invoke-key", "context-built", "engine-context", "bus-name-owned", "engine-started",
-               "gtk-initialised", "window-created", "first-load-started", "web-process-starting",
+TRACE_CHAIN = ["main", "invoke-key", "context-built", "gtk-initialised", "engine-context", "bus-name-owned",
+               "engine-started", "window-created", "first-load-started", "web-process-starting",
                "extensions-loaded", "first-request-sent", "load-committed", "load-finished"]
 TRACE_AFTER = {"window-mapped": "window-created", "first-paint": "load-committed"}
 
@@ -84,3 +86,14 @@ class BackgroundBeforeFirstPaintTest(E2ETestCase):
         self.assertTrue(app.running())
         self.platform.release()
         self.home_loaded()
+
+
+class NoDisplayTest(E2ETestCase):
+    window_manager = False
+
+    def test_without_a_display_start_up_fails_with_a_message_and_no_profile(self):
+        app = self.launch(extra_env={"DISPLAY": ""})
+        self.assertEqual(app.wait_exit(15), 1, app.stderr()[-2000:])
+        self.assertIn("cannot open display", app.stderr())
+        for home in (app.data_home, app.cache_home):
+            self.assertFalse(os.path.exists(os.path.join(home, "com.sanvir.desktop")), f"a profile in {home}")

@@ -50,23 +50,26 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   // The launcher's start-up notification id, read before the display is opened
   // (which takes it from the environment for this process's own window).
   const char* startup = g_getenv("DESKTOP_STARTUP_ID");
-  // The session bus is asked on a thread of its own while the engine's context is
-  // made; a later start ends here, before the display is opened and with the
-  // profile untouched.
+  // The session bus is asked on a thread of its own while GTK and the engine's
+  // context (which needs the display) are made; a later start ends here, with no
+  // window and the profile untouched, as it does without a display.
   Result<void> handed;
   std::thread claim([&, id = std::string(startup ? startup : "")] { handed = become_single_instance(id); });
-  engine_ = make_web_context(profile_folders(this->context().identity.identifier), this->context());
-  trace_mark("engine-context");
+  const bool display = gtk_init_check(nullptr, nullptr);
+  trace_mark("gtk-initialised");
+  if (display) {
+    engine_ = make_web_context(profile_folders(this->context().identity.identifier), this->context());
+    trace_mark("engine-context");
+  }
   claim.join();
   if (!handed || handed_over_) {
-    g_object_unref(std::exchange(engine_, nullptr));
+    if (engine_) g_object_unref(std::exchange(engine_, nullptr));
     if (!handed) return std::unexpected(handed.error());
     return {};
   }
+  if (!display) return fail("failed to initialise GTK: cannot open display");
   trace_mark("bus-name-owned");
   start_engine();
-  if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
-  trace_mark("gtk-initialised");
   end_with_the_x_session();
   if (this->context().default_window_icon) {
     const auto& icon = *this->context().default_window_icon;

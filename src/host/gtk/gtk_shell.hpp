@@ -37,8 +37,8 @@ class GtkShell final : public HostShell {
   // Claims the session's one instance, or hands this start over to it; may run
   // on a thread of its own.
   Result<void> become_single_instance(const std::string& startup_id);
-  // The engine's context and network process, started before the display is
-  // opened; made while the bus is asked, started only once this process is the one.
+  // The engine's network process on the context made while the bus was asked,
+  // started once this process is the one, before the first window is made.
   void start_engine();
 
   std::unique_ptr<PageBridge> bridge_;
