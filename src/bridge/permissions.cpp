@@ -91,7 +91,10 @@ PagePermissionSet::PagePermissionSet(std::vector<std::string> window_labels, std
 PageOrigin PagePermissionSet::classify(std::string_view page_url) const {
   const auto url = url::Url::parse(page_url);
   if (!url || !url->has_host()) return PageOrigin::Remote;
-  return (url->scheme() == local_scheme_ && url->hostname() == local_host_) ? PageOrigin::Local : PageOrigin::Remote;
+  // The whole origin: a document on another port of the same host (any local
+  // server could listen there) is not the application's own.
+  const bool local = url->scheme() == local_scheme_ && url->hostname() == local_host_ && url->port().empty();
+  return local ? PageOrigin::Local : PageOrigin::Remote;
 }
 
 bool PagePermissionSet::grants(std::string_view full_name, PageOrigin origin, std::string_view window_label) const {

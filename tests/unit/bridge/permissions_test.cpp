@@ -55,7 +55,9 @@ TEST(CallDecision, LinuxLocalOrigin) {
       // The host of a non-web scheme keeps its case in the parsed URL; only the
       // exact local host is local.
       {"app.version", "main", "sanvr://LOCALHOST/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
-      {"app.version", "main", "sanvr://localhost:8080/", kKey, true, kRun, ""},
+      // The whole origin: scheme, host and port.
+      {"app.version", "main", "sanvr://localhost:8080/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
+      {"app.version", "main", "sanvr://localhost:0/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
       // open_path is not granted even there; names outside the sets are not either.
       {"opener.open_path", "main", "sanvr://localhost/", kKey, true, kRefused, "Command opener.open_path not allowed by ACL"},
       {"opener.nothing", "main", "sanvr://localhost/", kKey, true, kRefused, "Command opener.nothing not allowed by ACL"},
@@ -101,6 +103,10 @@ TEST(CallDecision, WindowsLocalOriginIsHttpOnALoopbackName) {
       {"app.version", "main", "http://sanvr.localhost/", kKey, true, kRun, ""},
       {"app.version", "main", "HTTP://SANVR.LOCALHOST/index.html", kKey, true, kRun, ""},
       {"app.version", "main", "https://sanvr.localhost/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
+      // The default port is no port; any other is another origin.
+      {"app.version", "main", "http://sanvr.localhost:80/", kKey, true, kRun, ""},
+      {"app.version", "main", "http://sanvr.localhost:8080/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
+      {"app.version", "main", "http://sanvr.localhost:443/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
       {"app.version", "main", "http://sanvr.localhost.evil.example/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
       {"app.version", "main", "http://xsanvr.localhost/", kKey, true, kRefused, "Command app.version not allowed by ACL"},
       {"app.version", "main", "http://sanvr.localhost./", kKey, true, kRefused, "Command app.version not allowed by ACL"},
