@@ -152,6 +152,7 @@ void Win32Window::pump_until(const std::function<bool()>& done) {
 }
 
 Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
+  profile_folder_ = profile_folder;
   auto* options = new EnvironmentOptions(widen(kBrowserArguments), user_language());
   auto held = ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(options);
 
@@ -198,7 +199,7 @@ Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
   resize_web_view();
   controller_->put_IsVisible(TRUE);
   controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
-  load(spec_.start_url.href());
+  load(first_page_.empty() ? spec_.start_url.href() : first_page_);
   return {};
 }
 

@@ -196,8 +196,11 @@ struct WebView {
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
   ICoreWebView2DownloadStartingEventHandler* on_download = nullptr;
-  bool script_started = false;
+  ICoreWebView2ProcessFailedEventHandler* on_process_failed = nullptr;
 };
+// The script plays once per process, whichever web view (a new one after the
+// browser process ended) made the first navigation.
+bool g_script_started = false;
 
 Environment* g_environment = nullptr;
 WebView* g_view = nullptr;
@@ -555,6 +558,127 @@ DownloadArgs* make_download_args(const std::wstring& path) {
   return a;
 }
 
+struct ProcessFailedArgs {
+  ICoreWebView2ProcessFailedEventArgs2 iface;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+};
+
+ProcessFailedArgs* make_process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                            COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+  using Args = ICoreWebView2ProcessFailedEventArgs2;
+  static ICoreWebView2ProcessFailedEventArgs2Vtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](Args* self, REFIID riid, void** out) -> HRESULT {
+      if (IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs)) { *out = self; return S_OK; }
+      if (!newer()) return query(self, riid, out, {});
+      return query(self, riid, out, {&IID_ICoreWebView2ProcessFailedEventArgs2});
+    };
+    vtbl.get_ProcessFailedKind = [](Args* self, COREWEBVIEW2_PROCESS_FAILED_KIND* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->kind;
+      return S_OK;
+    };
+    vtbl.get_Reason = [](Args* self, COREWEBVIEW2_PROCESS_FAILED_REASON* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->reason;
+      return S_OK;
+    };
+    vtbl.get_ExitCode = [](Args* self, int* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                 ? STILL_ACTIVE : 1;
+      return S_OK;
+    };
+  }
+  auto* a = new ProcessFailedArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->kind = kind;
+  a->reason = reason;
+  return a;
+}
+
+// The kinds and reasons by the names the script uses.
+bool process_failed_kind(const std::string& name, COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  static const std::pair<const char*, COREWEBVIEW2_PROCESS_FAILED_KIND> kinds[] = {
+      {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+      {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+      {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+      {"framerender", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+      {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
+      {"sandbox", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED},
+      {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+      {"plugin", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED},
+      {"broker", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED},
+      {"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED},
+  };
+  for (const auto& [n, k] : kinds)
+    if (name == n) { *kind = k; return true; }
+  return false;
+}
+
+COREWEBVIEW2_PROCESS_FAILED_REASON process_failed_reason(const std::string& name,
+                                                         COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) return COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE;
+  if (name == "terminated") return COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED;
+  if (name == "crashed") return COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+  if (name == "oom") return COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY;
+  if (name == "launch") return COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED;
+  return COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+}
+
+// A dialog of this thread's (a task dialog the host shows), with the texts of
+// its parts.
+struct FoundDialog {
+  HWND hwnd = nullptr;
+  std::string texts;
+};
+
+std::string window_text(HWND hwnd) {
+  wchar_t text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  return utf8(text);
+}
+
+FoundDialog find_dialog() {
+  FoundDialog found;
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) -> BOOL {
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (!IsWindowVisible(hwnd) || std::wstring(cls) != L"#32770") return TRUE;
+    reinterpret_cast<FoundDialog*>(data)->hwnd = hwnd;
+    return FALSE;
+  }, reinterpret_cast<LPARAM>(&found));
+  if (found.hwnd == nullptr) return found;
+  found.texts = "title=" + window_text(found.hwnd);
+  EnumChildWindows(found.hwnd, [](HWND child, LPARAM data) -> BOOL {
+    const std::string text = window_text(child);
+    if (!text.empty()) reinterpret_cast<FoundDialog*>(data)->texts += "|" + text;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Clicks the dialog's button whose text is one of the names in `labels` ("a|b").
+bool click_button(HWND dialog, const std::string& labels) {
+  struct Search { std::string labels; HWND button = nullptr; } search{"|" + labels + "|"};
+  EnumChildWindows(dialog, [](HWND child, LPARAM data) -> BOOL {
+    auto* s = reinterpret_cast<Search*>(data);
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::string text = window_text(child);
+    if (lstrcmpiW(cls, L"Button") == 0 && !text.empty() && s->labels.find("|" + text + "|") != std::string::npos) {
+      s->button = child;
+      return FALSE;
+    }
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&search));
+  if (search.button == nullptr) return false;
+  PostMessageW(search.button, BM_CLICK, 0, 0);
+  return true;
+}
+
 // ---- events -----------------------------------------------------------------
 
 ICoreWebView2* sender() { return reinterpret_cast<ICoreWebView2*>(&g_view->iface); }
@@ -643,6 +767,15 @@ void run_next();
 //   move                               the parent window moves
 //   close                              the user closes the window
 //   mark <text>                        a line in the record
+//   processfailed <kind> [reason]      ProcessFailed: browser, render, unresponsive,
+//                                      framerender, utility, sandbox, gpu, plugin,
+//                                      broker, unknown; reason terminated, crashed,
+//                                      oom, launch (else unexpected)
+//   dialog <label>[|<label>...]        until a dialog of the host's is up (5 s at
+//                                      most): records its texts, clicks the button
+//                                      with one of the labels
+//   nodialog                           records whether a dialog of the host's is up
+//   pause <ms>                         lets that much time pass
 // A step written "& <step>" runs in the same turn as the one before it: nothing
 // the host posted to its own window in between is handled first (not for wait).
 bool run_step(const std::string& step) {
@@ -697,6 +830,36 @@ bool run_step(const std::string& step) {
     SetWindowPos(g_view->controller->parent, nullptr, r.left + 16, r.top + 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   } else if (verb == "close") {
     PostMessageW(g_view->controller->parent, WM_CLOSE, 0, 0);
+  } else if (verb == "processfailed") {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    if (!process_failed_kind(a, &kind)) {
+      record("bad-step " + esc(step));
+      return true;
+    }
+    ProcessFailedArgs* args = make_process_failed_args(kind, process_failed_reason(rest, kind));
+    record("event ProcessFailed kind=" + a + " reason=" + std::to_string(static_cast<int>(args->reason)));
+    if (g_view->on_process_failed != nullptr)
+      g_view->on_process_failed->lpVtbl->Invoke(g_view->on_process_failed, sender(),
+                                                reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(&args->iface));
+  } else if (verb == "dialog") {
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    const FoundDialog dialog = find_dialog();
+    if (dialog.hwnd == nullptr) {
+      if (GetTickCount() - g_wait_started < 5000) return false;
+      record("timeout dialog");
+    } else {
+      const std::string labels = rest.empty() ? a : a + " " + rest;
+      const bool clicked = click_button(dialog.hwnd, labels);
+      record("dialog " + esc(dialog.texts) + " clicked=" + (clicked ? labels : std::string("none")));
+    }
+    g_wait_started = 0;
+  } else if (verb == "nodialog") {
+    const FoundDialog dialog = find_dialog();
+    record(dialog.hwnd == nullptr ? "no dialog" : "dialog up " + esc(dialog.texts));
+  } else if (verb == "pause") {
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    if (GetTickCount() - g_wait_started < static_cast<DWORD>(std::stoul(a))) return false;
+    g_wait_started = 0;
   } else if (verb == "mark") {
     record("mark " + a + (rest.empty() ? "" : " " + rest));
   } else if (!verb.empty()) {
@@ -719,8 +882,8 @@ void run_next() {
 }
 
 void start_script() {
-  if (g_view->script_started) return;
-  g_view->script_started = true;
+  if (g_script_started) return;
+  g_script_started = true;
   std::ifstream in(env("SANVIR_DOUBLE_SCRIPT"));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -778,6 +941,7 @@ WebView* make_web_view(Controller* controller) {
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
   ADD_HANDLER(DownloadStarting, on_download, ICoreWebView2DownloadStartingEventHandler);
+  ADD_HANDLER(ProcessFailed, on_process_failed, ICoreWebView2ProcessFailedEventHandler);
 #undef ADD_HANDLER
   vtbl.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_22* self, LPCWSTR script,
                                                 ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
@@ -795,6 +959,12 @@ WebView* make_web_view(Controller* controller) {
       handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? name.c_str() : nullptr);
       handler->lpVtbl->Release(handler);
     });
+    return S_OK;
+  };
+  vtbl.Reload = [](ICoreWebView2_22* self) -> HRESULT {
+    record("call Reload");
+    std::wstring target = reinterpret_cast<WebView*>(self)->source;
+    later([target] { fire_navigation(target, false, false, "Reload"); });
     return S_OK;
   };
   vtbl.PostWebMessageAsJson = [](ICoreWebView2_22*, LPCWSTR json) -> HRESULT {
