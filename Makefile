@@ -36,16 +36,14 @@ have-display:
 APP_DEPS ?= run
 build-app:
 	@scripts/install-deps $(APP_DEPS)
-	@cmake -S . -B $(BUILD_RUN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANVIR_TESTS=OFF -DSANVIR_BENCH=OFF \
-	  $(CMAKE_ARGS) > $(BUILD_RUN).log 2>&1 || { cat $(BUILD_RUN).log >&2; exit 1; }
-	@cmake --build $(BUILD_RUN) -j $(JOBS) --target sanvir >> $(BUILD_RUN).log 2>&1 || \
-	  { tail -40 $(BUILD_RUN).log >&2; exit 1; }
+	@scripts/build-app $(BUILD_RUN) $(JOBS) $(CMAKE_ARGS)
 
+# Closing the window or Ctrl+C in the terminal ends the application, and make with
+# status 0 (scripts/run-app).
 run: have-display
 	@$(MAKE) --no-print-directory build-app
-	@$(BUILD_RUN)/sanvir & pid=$$!; \
-	  echo "Started Sanvir ($(BUILD_RUN)/sanvir, pid $$pid); close its window or press Ctrl+C to stop it."; \
-	  wait $$pid
+	@echo "Starting Sanvir ($(BUILD_RUN)/sanvir); close its window or press Ctrl+C to stop it."
+	@scripts/run-app $(BUILD_RUN)/sanvir
 
 # The application on a small local stand-in of the platform (a sample Arabic
 # lesson over HTTPS on loopback, in a private network namespace): no internet needed.

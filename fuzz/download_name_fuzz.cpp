@@ -2,7 +2,9 @@
 // engine suggests, NUL, one byte saying how many of the first candidate names are
 // taken. Whatever the server suggested, the result must be one usable file name in
 // the download folder: not empty, no separator or NUL, not "." or "..", no longer
-// than a file name may be, and joined to the folder it names a direct child of it.
+// than a file name may be, and joined to the folder it names a direct child of it;
+// chosen for a download under way, it leaves room for the engine's partial-file
+// suffix and differs from the name another running download holds.
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.hpp"
-#include "window/engine_environment.hpp"
+#include "window/download_names.hpp"
 
 namespace {
 
@@ -54,5 +56,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_name(free_name, suggested);
   require(asked == taken + 1, "candidates asked past the first free one", {suggested, free_name});
   if (taken == 0) require(free_name == name, "a free name is kept as it is", {suggested, free_name});
+
+  const std::string suffix = ".wkdownload";
+  sanvir::DownloadNames names(suffix);
+  const auto none = [](const std::string&) { return false; };
+  const auto first = names.choose("/downloads", suggested, none);
+  const auto second = names.choose("/downloads", suggested, none);
+  for (const auto* choice : {&first, &second}) {
+    check_name(choice->name, suggested);
+    require(choice->name.size() + suffix.size() <= kNameMax, "no room for the partial suffix",
+            {suggested, choice->name});
+  }
+  require(first.name != second.name, "two running downloads under one name", {suggested, first.name});
+  names.release(first.ticket);
+  require(names.choose("/downloads", suggested, none).name == first.name, "a released name is not free again",
+          {suggested, first.name});
   return 0;
 }

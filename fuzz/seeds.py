@@ -79,9 +79,8 @@ def z85_seeds(tests):
 
 
 def download_seeds(tests):
-    text = (tests / 'window' / 'engine_environment_test.cpp').read_text(encoding='utf-8')
-    start = text.find('DownloadNames')
-    return [l + b'\0\x03' for l in literals(text[start:])] + [b'a' * 300 + b'.pdf\0\x02']
+    text = (tests / 'window' / 'download_names_test.cpp').read_text(encoding='utf-8')
+    return [l + b'\0\x03' for l in literals(text)] + [b'a' * 300 + b'.pdf\0\x02']
 
 
 def command_seeds(tests):

@@ -9,7 +9,8 @@
 // current document is known; bit 4 the label field instead of "main"; bit 5 the
 // sender's budget is used up.
 //
-// Properties: never a crash; no answer for a wrong key or a malformed call;
+// Properties: never a crash; no answer for a wrong key, a sender that is not
+// the main frame's current document on the local origin, or a malformed call;
 // otherwise exactly one answer, valid JSON: {"id": the call's id, "ok": bool,
 // "value": ...} with a text value when it failed; a used-up budget answers the
 // fixed refusal; every call gives its place in the budget back; the opener is
@@ -27,6 +28,7 @@
 #include "bridge/bridge_wire.hpp"
 #include "bridge_fixture.hpp"
 #include "fuzz_support.hpp"
+#include "url/origin_tuple.hpp"
 #include "url/url.hpp"
 
 namespace {
@@ -79,8 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   require(sender.budget->in_flight() == 0, "a call kept its place in the budget", {wire});
   const auto id = expected_id(wire);
-  if (!id) {
-    require(answers.empty(), "a wrong key or a malformed call got an answer", {wire, answers.empty() ? "" : answers[0]});
+  const bool local_sender = sender.from_main_frame && parses_local(sender.document_url) &&
+                            (!sender.current_document ||
+                             sanvir::url::same_origin_tuple(sender.document_url, *sender.current_document));
+  if (!id || !local_sender) {
+    require(answers.empty(), "a wrong key, a sender no grant covers or a malformed call got an answer",
+            {wire, sender.document_url, answers.empty() ? "" : answers[0]});
     require(b.opener->calls == opened_before, "a call without an answer reached the opener", {wire});
     return 0;
   }

@@ -50,7 +50,7 @@ Result<AppContext> build_context_on_worker(const AppShell& shell) {
 int run_application(AppShell& shell) {
   AppBuilder builder;
   builder.invoke_key = make_invoke_key();
-  builder.init_script = make_bridge_script(builder.invoke_key);
+  builder.init_script = make_bridge_script(builder.invoke_key, origin_text(shell.local_origin()));
   builder.extensions.push_back(make_opener_extension(shell.opener(), shell.local_origin()));
   builder.setup = setup_main_window;
 

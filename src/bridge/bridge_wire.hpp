@@ -3,9 +3,12 @@
 // object {"id": number|string, "command": string, "args": any}. The key comes
 // first so a call with a wrong key is dropped before anything else of it is
 // read (the key's alphabet has no space). An answer is the JSON object
-// {"id": <the call's id>, "ok": bool, "value": <result, or the error text>}.
+// {"id": <the call's id>, "ok": bool, "value": <result, or the error text>};
+// an answer with a null id is meant for the call its channel replies to (a
+// call refused before its id was read).
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +32,11 @@ struct BridgeAnswer {
     return result ? success(std::move(*result)) : failure(std::move(result.error()));
   }
 };
+
+// The largest call text, in UTF-8 bytes: the page commands take a URL or a few
+// paths, so this is ample, and it bounds what the UI thread ever converts.
+inline constexpr std::size_t kMaxCallBytes = std::size_t{1} << 20;
+inline constexpr std::string_view kCallTooLarge = "Call too large";
 
 struct WireCall {
   nlohmann::json id;  // a number or a string, echoed in the answer

@@ -75,14 +75,57 @@ bool CallBudget::try_take() noexcept {
   return true;
 }
 
+namespace {
+
+// A call the host already holds as text: every part is at hand.
+class TextCall final : public IncomingCall {
+ public:
+  TextCall(std::string_view wire, const BridgeSender& sender) : wire_(wire), sender_(sender) {}
+  std::size_t size() const override { return wire_.size(); }
+  std::string head(std::size_t n) const override { return std::string(wire_.substr(0, n)); }
+  BridgeSender sender() const override { return sender_; }
+  std::string text() const override { return std::string(wire_); }
+
+ private:
+  std::string_view wire_;
+  const BridgeSender& sender_;
+};
+
+}  // namespace
+
 void PageBridge::receive(std::string_view wire, const BridgeSender& sender,
                          std::function<void(std::string)> answer) const {
-  // The cheap check first: a flood of calls with a wrong key costs a comparison
-  // each, holds nothing and writes a bounded number of lines.
-  if (!is_invoke_key(wire_key(wire), invoke_key_)) {
+  receive(TextCall(wire, sender), std::move(answer));
+}
+
+void PageBridge::receive(const IncomingCall& incoming, std::function<void(std::string)> answer) const {
+  // The cheap checks first, each before anything it does not need is read: a
+  // flood of calls too large or with a wrong key costs a comparison each, holds
+  // nothing and writes a bounded number of lines.
+  const auto too_large = [&answer] {
+    if (answer) answer(wire_answer(nullptr, BridgeAnswer::failure(std::string(kCallTooLarge))));
+  };
+  if (incoming.size() > kMaxCallBytes) return too_large();
+  // The key and the space that ends it.
+  const std::string head = incoming.head(invoke_key_.size() + 1);
+  if (head.size() != invoke_key_.size() + 1 || head.back() != ' ' ||
+      !is_invoke_key(std::string_view(head).substr(0, invoke_key_.size()), invoke_key_)) {
     dropped_lines_->write("page bridge: dropped a call that carried a wrong invoke key");
     return;
   }
+  const BridgeSender sender = incoming.sender();
+  CallRequest request{invoke_key_, {}, sender.window_label, sender.document_url, sender.from_main_frame};
+  if (sender.current_document) request.current_document = *sender.current_document;
+  static const PagePermissionSet no_grants({}, {}, {}, {}, {});
+  if (sender_origin(permissions_ ? *permissions_ : no_grants, request) != PageOrigin::Local) {
+    // Such a document's own bridge answers its calls where they are made; what
+    // comes here from one is a late call of a document already replaced.
+    dropped_lines_->write("page bridge: dropped a call from a document no grant covers");
+    return;
+  }
+  const std::string wire = incoming.text();
+  // The size given may have been a lower bound (UTF-16 units).
+  if (wire.size() > kMaxCallBytes) return too_large();
   auto parsed = parse_wire_call(wire);
   if (!parsed) {
     dropped_lines_->write("page bridge: dropped a malformed call");
@@ -105,7 +148,7 @@ void PageBridge::receive(std::string_view wire, const BridgeSender& sender,
   }
   auto ticket = std::make_shared<Ticket>();
   ticket->budget = sender.budget;
-  BridgeCall call{std::string(wire_key(wire)), std::move(parsed->command), std::move(parsed->args),
+  BridgeCall call{invoke_key_, std::move(parsed->command), std::move(parsed->args),
                   sender.window_label, sender.document_url, sender.from_main_frame, sender.current_document};
   dispatch(std::move(call), [reply = std::move(reply), ticket = std::move(ticket)](BridgeAnswer a) { reply(a); });
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <functional>
@@ -60,6 +61,22 @@ struct BridgeSender {
   std::shared_ptr<CallBudget> budget;  // the posting document's; null: no bound
 };
 
+// A call as the host holds it before converting any of it. The bridge reads
+// its parts in the order of its checks (size, key, sender, text) and stops at
+// the first that fails, so a host reads each part only when it is asked for it.
+class IncomingCall {
+ public:
+  virtual ~IncomingCall() = default;
+  // The wire text's length in UTF-8 bytes, or a lower bound of it (a count of
+  // UTF-16 units), known without converting the text.
+  virtual std::size_t size() const = 0;
+  // The first `n` bytes of the wire text, or all of it when it is shorter.
+  virtual std::string head(std::size_t n) const = 0;
+  virtual BridgeSender sender() const = 0;
+  // The whole wire text, key included.
+  virtual std::string text() const = 0;
+};
+
 // Receives one line (no newline) about a dropped call.
 using BridgeErrorSink = std::function<void(std::string_view line)>;
 void write_line_to_stderr(std::string_view line);
@@ -85,11 +102,15 @@ class PageBridge {
   // its UI thread as it needs.
   void dispatch(BridgeCall call, std::function<void(BridgeAnswer)> answer) const;
 
-  // A call as it arrives on the wire. The key is checked before anything else
-  // of the text is read; a wrong key or a malformed call gets no answer and a
-  // line on the error sink (a few a second at most). Every other call is
-  // answered exactly once with the wire answer text, like dispatch. Calls
-  // beyond the sender's budget are refused with kTooManyCalls.
+  // A call as it arrives on the wire, checked in the order size, key, sender,
+  // and only then parsed. A call over kMaxCallBytes is answered kCallTooLarge
+  // (with a null id: nothing of it was parsed); a wrong key, a sender no grant
+  // covers (see sender_origin) or a malformed call gets no answer and a line on
+  // the error sink (a few a second at most). Every other call is answered
+  // exactly once with the wire answer text, like dispatch. Calls beyond the
+  // sender's budget are refused with kTooManyCalls.
+  void receive(const IncomingCall& call, std::function<void(std::string)> answer) const;
+  // The same for a call the host already holds as text.
   void receive(std::string_view wire, const BridgeSender& sender, std::function<void(std::string)> answer) const;
 
   bool has_handler(std::string_view full_name) const;

@@ -8,9 +8,22 @@ namespace sanvir {
 HandoffGate::HandoffGate(Clock clock) : clock_(std::move(clock)) {}
 
 bool HandoffGate::admit(const HandoffCause& cause) {
-  if (cause.user_action) return true;
-  if (!cause.main_frame) return false;
   std::lock_guard lock(mutex_);
+  if (cause.action != 0 && claim(cause.action)) return true;
+  if (!cause.main_frame) return false;
+  return admit_scripted();
+}
+
+bool HandoffGate::claim(PersonAction action) {
+  if (std::find(used_.begin(), used_.end(), action) != used_.end()) return false;
+  // An action older than every one remembered is long past: its claim is stale.
+  if (used_.size() == kRememberedActions && action < *std::min_element(used_.begin(), used_.end())) return false;
+  if (used_.size() == kRememberedActions) used_.pop_front();
+  used_.push_back(action);
+  return true;
+}
+
+bool HandoffGate::admit_scripted() {
   const auto now = clock_();
   if (started_) {
     const std::chrono::duration<double> elapsed = now - last_;

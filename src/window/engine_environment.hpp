@@ -1,8 +1,7 @@
 // The engine environment's portable pieces: the browser arguments, the
-// language tag handed to the engine, and the names downloads are saved under.
+// language tag handed to the engine and the spell checker's languages.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,15 +24,5 @@ std::string preferred_language(const std::vector<std::string>& locale_names);
 // the locale names as the spell checker names them ("ar_SA.UTF-8" -> "ar_SA",
 // then "ar"), each once; "en_US" when none names a language.
 std::vector<std::string> spell_checking_languages(const std::vector<std::string>& locale_names);
-
-// The file name a download is saved under: the suggested name cut to its last path
-// component (so a server cannot step out of the folder) and to the 255 bytes a
-// file name may have (a short extension kept); a name that is empty or only dots
-// becomes "download".
-std::string safe_download_name(std::string_view suggested);
-
-// The first of "name.ext", "name (1).ext", "name (2).ext", ... that `exists` says is
-// free; the stem is shortened where the number would make the name too long.
-std::string first_free_name(std::string_view name, const std::function<bool(const std::string&)>& exists);
 
 }  // namespace sanvir

@@ -21,8 +21,19 @@ JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept {
   return JudgedIn::UiProcess;
 }
 
-bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept {
-  return !referrer || referrer->empty() || url::same_origin_tuple(*referrer, top_document);
+bool frame_speaks_as_top(std::string_view frame_document, std::string_view frame_origin,
+                         std::string_view top_document) noexcept {
+  if (frame_origin != "null") return false;
+  if (frame_document.empty() || frame_document.starts_with("about:")) return true;
+  constexpr std::string_view blob = "blob:";
+  if (frame_document.starts_with(blob)) frame_document.remove_prefix(blob.size());
+  return url::same_origin_tuple(frame_document, top_document);
+}
+
+bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document,
+                                std::optional<LocalOrigin> own) noexcept {
+  if ((!referrer || referrer->empty()) && own) return url::same_origin_tuple(top_document, origin_text(*own) + "/");
+  return referrer && !referrer->empty() && !top_document.empty() && url::same_origin_tuple(*referrer, top_document);
 }
 
 }  // namespace sanvir

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "shell/local_origin.hpp"
+
 namespace sanvir {
 
 // A request the web process is about to send, as a frame loader reports it.
@@ -41,11 +43,28 @@ bool is_new_tab_click(const ClickFacts& click) noexcept;
 enum class JudgedIn { WebProcess, UiProcess };
 JudgedIn where_judged(std::string_view scheme, bool user_action) noexcept;
 
-// Whether a new-window request came from the top document, told by the origin
-// of its referrer against the top document's. A request without a referrer
-// (the local scheme's pages send none; any page may choose to send none) cannot
-// be told apart and counts as the top document's: scripted hand-offs from there
-// are still bounded.
-bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document) noexcept;
+// Whether a new-window request came from the top document. The engine's API
+// does not name the frame that asked; the Referer it sets is computed from the
+// asking document, which may drop or shorten it but never make it name another
+// origin. So a referrer of the top document's origin is the top document (or a
+// frame of the same site); a request without one cannot be told apart and counts
+// as a sub-frame's: a page that strips its referrer loses only what a script
+// without a person's action could start anyway. The one top document that never
+// sends a referrer is the application's own local page (`own`, where the host
+// serves one), which holds nothing but the built-in assets: without a referrer,
+// its requests are its own.
+bool new_window_from_main_frame(std::optional<std::string_view> referrer, std::string_view top_document,
+                                std::optional<LocalOrigin> own = std::nullopt) noexcept;
+
+// Whether a sub-frame's document poses as the top document: it is sandboxed (its
+// origin is opaque, "null"), yet the Referer it sends names the top document's
+// origin, as a document at the top's own origin, an about: document (srcdoc,
+// blank: its referrer is its parent's) or a blob: document the top's origin made
+// sends. While the top document has such a frame, a referrer of its origin
+// proves nothing, and its new-window requests count as a sub-frame's. A frame of
+// the top's origin that is not sandboxed is the top's own: it may call the top's
+// window.open() itself.
+bool frame_speaks_as_top(std::string_view frame_document, std::string_view frame_origin,
+                         std::string_view top_document) noexcept;
 
 }  // namespace sanvir

@@ -46,11 +46,11 @@ class NavigationPolicy {
 
   // Decides one main-frame navigation. False means it is refused and the URL has
   // already been offered to the system (see hand_off_to_system), as `cause` allows.
-  bool allow_navigation(const url::Url& target, const HandoffCause& cause = HandoffCause::person()) const;
+  bool allow_navigation(const url::Url& target, const HandoffCause& cause = {}) const;
 
   // For hosts that hold the target as text: parses it and decides. A target the
   // parser rejects is refused and handed nowhere, so nothing unjudged can load.
-  bool judge_navigation_text(std::string_view target, const HandoffCause& cause = HandoffCause::person()) const;
+  bool judge_navigation_text(std::string_view target, const HandoffCause& cause = {}) const;
 
   // The hand-off of a target this policy refused where the host could not hand
   // it on (in another process): the same safe hand-off, through the same gate.

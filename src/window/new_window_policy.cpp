@@ -16,6 +16,11 @@ NewWindowDecision NewWindowPolicy::handle_new_window(const url::Url& requested,
                                                      const RequestedWindowFeatures& /*features*/,
                                                      const HandoffCause& cause) {
   if (is_platform_host(requested, platform_domain_)) {
+    // Only the top document may have a platform page replace itself this way: the
+    // load starts as the application's own, so a frame's request (sandboxed or
+    // not, or one whose requester is unknown) would escape the frame's limits and
+    // carry the platform's strict cookies. It loads nothing and goes nowhere.
+    if (!cause.main_frame) return NewWindowDecision::Deny;
     // The load is a main-frame navigation and meets the navigation policy like any
     // other; a failed or dropped load leaves the page as it is.
     if (HostWindow* main = host_.find_window(kMainWindowLabel)) (void)host_.navigate(*main, requested.href());

@@ -1,6 +1,7 @@
 // Answers every page request for a new window with a refusal and acts in its
-// place: a platform page replaces the page in the main window, anything else is
-// offered to the system's default handler. No second window ever opens.
+// place: a platform page asked for by the top document replaces the page in the
+// main window (a frame's loads nothing), anything else is offered to the system's
+// default handler. No second window ever opens.
 #pragma once
 
 #include <memory>
@@ -30,12 +31,12 @@ class NewWindowPolicy {
                   std::shared_ptr<HandoffGate> gate = nullptr);
 
   NewWindowDecision handle_new_window(const url::Url& requested, const RequestedWindowFeatures& features,
-                                      const HandoffCause& cause = HandoffCause::person());
+                                      const HandoffCause& cause = {});
 
   // For hosts that hold the requested URL as text: an empty request means
   // "about:blank"; a URL the parser rejects is denied without a decision.
   NewWindowDecision handle_new_window_text(std::string_view requested, const RequestedWindowFeatures& features,
-                                           const HandoffCause& cause = HandoffCause::person());
+                                           const HandoffCause& cause = {});
 
  private:
   WebViewHost& host_;

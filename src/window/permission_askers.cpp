@@ -1,5 +1,6 @@
 #include "window/permission_askers.hpp"
 
+#include <algorithm>
 #include <utility>
 
 namespace sanvir {
@@ -25,8 +26,14 @@ void PermissionAskers::begin(std::uint64_t token, AskKind kind, std::string orig
   if (calls_.count(token)) return;  // a token names one call
   const auto k = static_cast<std::size_t>(kind);
   if (count(kind) >= kMaxCallsPerKind) {
-    // Dropping a call would name its request after whoever else is asking.
-    overflowed_[k] = true;
+    // Not kept, but not forgotten: dropping the call would name its request
+    // after whoever else is asking.
+    Overflow& over = overflow_[k];
+    if (std::find(over.origins.begin(), over.origins.end(), origin) != over.origins.end()) return;
+    if (over.origins.size() < kMaxOverflowOrigins)
+      over.origins.push_back(std::move(origin));
+    else
+      over.unknown = true;
     return;
   }
   ++count(kind);
@@ -38,31 +45,38 @@ void PermissionAskers::end(std::uint64_t token) {
   if (it == calls_.end()) return;
   const AskKind kind = it->second.kind;
   calls_.erase(it);
-  if (--count(kind) == 0) overflowed_[static_cast<std::size_t>(kind)] = false;
+  if (--count(kind) == 0) overflow_[static_cast<std::size_t>(kind)] = {};
 }
 
 std::optional<std::uint64_t> PermissionAskers::oldest(AskKind kind, Asker& found) const {
   found = {};
-  if (overflowed_[static_cast<std::size_t>(kind)]) {
-    found.found = Asker::Found::several;
+  const Overflow& over = overflow_[static_cast<std::size_t>(kind)];
+  if (over.unknown) {
+    found.found = Asker::Found::unknown;
     return std::nullopt;
   }
-  std::optional<std::uint64_t> token;
-  std::uint64_t order = 0;
+  // Each origin with the order of its oldest call, and that call.
+  struct First {
+    std::uint64_t order, token;
+  };
+  std::map<std::string_view, First> firsts;
   for (const auto& [t, call] : calls_) {
     if (call.kind != kind) continue;
-    if (found.found == Asker::Found::none) {
-      found = {Asker::Found::one, call.origin};
-    } else if (call.origin != found.origin) {
-      found = {Asker::Found::several, {}};
-      return std::nullopt;
-    }
-    if (!token || call.order < order) {
-      token = t;
-      order = call.order;
-    }
+    auto [it, fresh] = firsts.try_emplace(call.origin, First{call.order, t});
+    if (!fresh && call.order < it->second.order) it->second = {call.order, t};
   }
-  return token;
+  std::vector<std::pair<First, std::string_view>> ordered;
+  for (const auto& [origin, first] : firsts) ordered.push_back({first, origin});
+  std::sort(ordered.begin(), ordered.end(),
+            [](const auto& a, const auto& b) { return a.first.order < b.first.order; });
+  for (const auto& [first, origin] : ordered) found.origins.emplace_back(origin);
+  for (const auto& origin : over.origins)
+    if (!firsts.count(origin)) found.origins.push_back(origin);
+  found.found = found.origins.empty()       ? Asker::Found::none
+                : found.origins.size() == 1 ? Asker::Found::one
+                                            : Asker::Found::several;
+  if (found.found == Asker::Found::one && !ordered.empty()) return ordered.front().first.token;
+  return std::nullopt;
 }
 
 Asker PermissionAskers::take(AskKind kind) {

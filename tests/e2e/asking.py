@@ -89,11 +89,11 @@ class AskingCase(E2ETestCase):
     """A scenario on the asking page (no scenarios of its own)."""
     lang = "en_US.UTF-8"
 
-    def start(self, microphone=False, video=False, screen=False, **launch):
-        """The asking page in a new window, with the sound server, the camera
-        and the test-pattern screen asked for; returns the app, its window and
-        the page's own name in its beacons."""
-        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING), host="sanvir.com")
+    def start(self, microphone=False, video=False, screen=False, script="", **launch):
+        """The asking page (with `script` of its own) in a new window, with the
+        sound server, the camera and the test-pattern screen asked for; returns
+        the app, its window and the page's own name in its beacons."""
+        self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING + script), host="sanvir.com")
         app = self.launch(**launch)
         if microphone:
             self.sound_server(app)
@@ -165,7 +165,9 @@ class AskingCase(E2ETestCase):
         self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
 
     def buttons(self, win):
-        """The question's (Allow, Block) button boxes when it is on screen, else None."""
+        """The question's (Allow, Block) button boxes when it is on screen and
+        its buttons take input (they are dimmed for a moment after it appears),
+        else None."""
         shot = self.x.screenshot()
         area = win.geometry()
         allow, block = colour_box(shot, area, ALLOW), colour_box(shot, area, BLOCK)
@@ -186,3 +188,7 @@ class AskingCase(E2ETestCase):
         wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,
                  what=lambda: f"the page's answer #{count} for {kind}; beacons: {self.platform.beacons[-5:]}")
         return self.answers(me, kind)[count - 1]
+
+
+# What the question logs when it leaves input alone that came too early.
+IGNORED_EARLY = "permission question: input from before it could be seen was ignored"

@@ -36,9 +36,10 @@ addEventListener('load', function () {
         answer = self.platform.wait_beacon({"event": "answer"}, timeout=30)
         self.assertEqual((answer["ok"], answer["error"]), (False, "Command opener.open_url not allowed by ACL"))
         self.assertFalse(answer["wrong_key_answered"], "a call with a wrong key gets no answer")
-        lines = [l for l in app.stderr().splitlines() if "key" in l.lower()]
-        self.assertEqual(len(lines), 1, app.stderr())
-        self.assertNotIn("0123456789abcdefghij", lines[0], "the key is not echoed")
+        # The platform page's bridge refused its call in the page, and its
+        # relay does nothing there: nothing of either reached the UI process.
+        self.assertNotIn("page bridge", app.stderr())
+        self.assertNotIn("0123456789abcdefghij", app.stderr(), "the key is not echoed")
         self.assertEqual(handed(app), [], "nothing was opened")
 
     def test_blank_outside_link_on_a_platform_page_goes_to_the_handler(self):

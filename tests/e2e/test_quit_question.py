@@ -1,6 +1,7 @@
 """A close of the window while a download is still running asks first: quit
-anyway (the download is cancelled) or keep waiting. With nothing downloading
-the window closes at once, and SIGTERM ends the application as ever."""
+anyway (the download is cancelled) or keep waiting; a download that ends while
+the question is up lets the close go ahead. With nothing downloading the window
+closes at once, and SIGTERM ends the application as ever."""
 import os
 import signal
 
@@ -73,6 +74,16 @@ addEventListener('load', function () {{
         self.assertEqual(app.wait_exit(15), 0)
         self.assertLess(self.partial_bytes(app), SIZE, "the download was cancelled, not finished")
 
+    def test_the_close_goes_ahead_when_the_download_ends_while_the_question_is_up(self):
+        body = bytes(320 * 1024)
+        app, win = self.start_download("/medium.bin", body, rate=32 * 1024)   # ten seconds
+        wait_for(lambda: self.partial_bytes(app) > 0, 15, what="the download under way")
+        win.close()
+        self.question(app, win)
+        self.assertEqual(app.wait_exit(30), 0)
+        path = os.path.join(app.download_dir, "medium.bin")
+        self.assertEqual(os.path.getsize(path), len(body), "the download finished before the window went")
+
     def test_no_question_once_the_download_has_finished(self):
         app, win = self.start_download("/small.txt", b"small\n", rate=None)
         path = os.path.join(app.download_dir, "small.txt")
@@ -109,4 +120,5 @@ class ArabicQuitQuestionTest(QuitQuestionTest):
     # The other scenarios are the same whatever the language.
     test_close_during_a_download_asks_first = None
     test_no_question_once_the_download_has_finished = None
+    test_the_close_goes_ahead_when_the_download_ends_while_the_question_is_up = None
     test_sigterm_during_a_download_ends_without_a_question = None

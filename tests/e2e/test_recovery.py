@@ -58,7 +58,7 @@ class WebProcessDeathTest(RecoveryTestCase):
         print(f"\n[recovery] page back {time.monotonic() - killed_at:.2f} s after its process died")
         self.assertIn("web process ended (crashed)", app.stderr())
         self.assertEqual(app.windows(), [win])
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
     def test_a_second_death_shows_the_card_and_its_button_brings_the_page(self):
         app, win = self.start_on_home()
@@ -73,7 +73,7 @@ class WebProcessDeathTest(RecoveryTestCase):
         holds_for(lambda: len(self.loads()) == before, 3, what="no reload after the second death")
         self.click(button)
         wait_for(lambda: len(self.loads()) > before, 10, what="the page after Reload on the card")
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
 
 HANG_BAR = (0x0f, 0x20, 0x25)   # the bar's background
@@ -204,7 +204,7 @@ class ConnectionNeverAnswersTest(RecoveryTestCase):
         # Not a network change: only the card's own retries can find the platform back.
         self.let_packets_through()
         self.home_loaded(70)
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
         self.assertEqual(app.windows(), [win])
 
     def test_the_platform_back_with_no_network_change_is_found_on_the_next_retry(self):
@@ -216,7 +216,7 @@ class ConnectionNeverAnswersTest(RecoveryTestCase):
                                                 os.path.join(self.rundir, "requests-back.jsonl")).start()
         self.addCleanup(self.platform.close)
         self.home_loaded(30)
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
 
 class StoppedOnPurposeTest(RecoveryTestCase):
@@ -242,3 +242,22 @@ class StoppedOnPurposeTest(RecoveryTestCase):
         self.platform.wait_beacon({"event": "other"}, 15)
         self.platform.release()
         holds_for(lambda: not self.card(win), 2, interval=0.3, what="no card for a load replaced on purpose")
+
+    def test_escape_stops_a_load_under_way_and_shows_no_card(self):
+        links = "<style>body{margin:0} a{display:block;height:100px}</style><a href='/slow'>slow</a>"
+        self.platform.serve("/", page(links, "report({event: 'home'});"), host="sanvir.com")
+        self.platform.serve("/slow", page("", "report({event: 'slow'});"), host="sanvir.com")
+        self.platform.hold(lambda r: r["path"] == "/slow")
+        app = self.launch()
+        win = app.wait_window()
+        self.platform.wait_beacon({"event": "home"})
+        geometry = win.geometry()
+        self.x.run_tool("xdotool", "mousemove", "--sync", str(geometry.x + geometry.width // 2),
+                        str(geometry.y + 50), "click", "1")
+        self.platform.wait_request(lambda r: r["path"] == "/slow")
+        self.x.run_tool("xdotool", "key", "Escape")
+        holds_for(lambda: not self.card(win), 2, interval=0.3, what="no card for a load the person stopped")
+        # The answer comes after all: the stopped load takes nothing of it.
+        self.platform.release()
+        holds_for(lambda: not any(b.get("event") == "slow" for b in self.platform.beacons), 3,
+                  what="the stopped page never shown")

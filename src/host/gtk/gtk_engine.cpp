@@ -13,6 +13,7 @@
 #include "assets/resolve.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
+#include "window/download_names.hpp"
 #include "window/engine_environment.hpp"
 #include "product/navigation_settings.hpp"
 #include "shell/local_origin.hpp"
@@ -62,15 +63,41 @@ void on_initialize_extensions(WebKitWebContext* context, gpointer data) {
   webkit_web_context_set_web_extensions_directory(context, dir->c_str());
 }
 
+// WebKitGTK writes a running download to "<destination>.wkdownload" and renames
+// it at the end. Neither that file nor the empty one it puts at the destination
+// exists when the next download's name is chosen a moment later.
+DownloadNames& download_names() {
+  static DownloadNames names(".wkdownload");
+  return names;
+}
+
+constexpr const char* kHeldName = "sanvir-held-name";
+
+// The name stays held while the download object carries its ticket: until the
+// download finished or failed, or the object went away without either.
+void release_name(WebKitDownload* download, gpointer) { g_object_set_data(G_OBJECT(download), kHeldName, nullptr); }
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   std::string folder = download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  std::string name = first_free_name(safe_download_name(suggested ? suggested : ""), [&](const std::string& n) {
-    return std::filesystem::exists(std::filesystem::path(folder) / n);
+  auto choice = download_names().choose(folder, suggested ? suggested : "", [&](const std::string& n) {
+    // A name that cannot be looked at counts as free: the engine then fails to
+    // create it, and the download fails, rather than every name being taken.
+    std::error_code ec;
+    const auto type = std::filesystem::symlink_status(std::filesystem::path(folder) / n, ec).type();
+    return !ec && type != std::filesystem::file_type::not_found;
   });
+  g_object_set_data_full(G_OBJECT(download), kHeldName, new DownloadNames::Ticket(choice.ticket), [](gpointer p) {
+    auto* ticket = static_cast<DownloadNames::Ticket*>(p);
+    download_names().release(*ticket);
+    delete ticket;
+  });
+  g_signal_connect(download, "failed", G_CALLBACK(+[](WebKitDownload* d, GError*, gpointer) { release_name(d, nullptr); }),
+                   nullptr);
+  g_signal_connect(download, "finished", G_CALLBACK(release_name), nullptr);
   webkit_download_set_allow_overwrite(download, FALSE);
   // This API takes a file system path (not a URI) for the destination.
-  std::string path = (std::filesystem::path(folder) / name).string();
+  std::string path = (std::filesystem::path(folder) / choice.name).string();
   webkit_download_set_destination(download, path.c_str());
   return TRUE;
 }
@@ -238,9 +265,20 @@ void connect_history_buttons(WebKitWebView* view) {
                    nullptr);
 }
 
-gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event) {
+namespace {
+guint key_modifiers(const GdkEventKey* event) {
+  return event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+}
+}  // namespace
+
+bool is_print_key(const GdkEventKey* event) {
+  return key_modifiers(event) == GDK_CONTROL_MASK && gdk_keyval_to_lower(event->keyval) == GDK_KEY_p;
+}
+
+gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event,
+                           const std::function<void()>& print) {
   if (!view) return FALSE;
-  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  const guint mods = key_modifiers(event);
   const guint key = gdk_keyval_to_lower(event->keyval);
   if (mods == GDK_CONTROL_MASK && key == GDK_KEY_f) {
     find_bar.open();
@@ -250,8 +288,8 @@ gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKe
     find_bar.close();
     return TRUE;
   }
-  if (mods == GDK_CONTROL_MASK && key == GDK_KEY_p) {
-    run_print_dialog(view);
+  if (is_print_key(event)) {
+    print();
     return TRUE;
   }
   if ((mods == 0 && event->keyval == GDK_KEY_F5) || (mods == GDK_CONTROL_MASK && key == GDK_KEY_r)) {

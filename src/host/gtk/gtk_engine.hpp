@@ -3,6 +3,8 @@
 // view's settings, and the engine keys WebKitGTK leaves to the application.
 #pragma once
 
+#include <functional>
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -43,6 +45,9 @@ class GtkFindBar;
 // WebKitGTK binds no zoom keys and, without developer extras, no inspector keys, so
 // Ctrl+plus/minus/0, F12 and Ctrl+Shift+I reach the page and do nothing else.
 // Returns TRUE when the key was taken.
-gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event);
+// Ctrl+P.
+bool is_print_key(const GdkEventKey* event);
+gboolean handle_engine_key(WebKitWebView* view, GtkFindBar& find_bar, GdkEventKey* event,
+                           const std::function<void()>& print);
 
 }  // namespace sanvir

@@ -14,6 +14,12 @@ inline constexpr const char* kRefusedMessage = "sanvir-refused-navigation";
 inline constexpr const char* kRefusedTarget = "sanvr-refused:navigation";
 inline constexpr const char* kRefusedMessageType = "(ss)";
 
+// A sub-frame document whose requests carry a Referer of the top document's
+// origin (see frame_speaks_as_top) is reported with this message name; its
+// parameter, of type kFrameSpeaksAsTopType: the top document's URI.
+inline constexpr const char* kFrameSpeaksAsTop = "sanvir-frame-speaks-as-top";
+inline constexpr const char* kFrameSpeaksAsTopType = "(s)";
+
 // Every document of the main web view reports the calls it makes that may ask
 // the user for a permission: begun with a token, the kind of call (a name of
 // AskKind) and the document's origin; ended with the token once the call has

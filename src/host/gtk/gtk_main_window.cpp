@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,9 +22,11 @@
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/page_print.hpp"
 #include "window/new_window_policy.hpp"
 #include "window/placement.hpp"
 #include "product/navigation_settings.hpp"
+#include "shell/local_origin.hpp"
 
 namespace sanvir {
 namespace {
@@ -40,9 +43,9 @@ constexpr const char* kBridgeHandler = "sanvir";
 constexpr const char* kRelayTransport = R"JS(
     var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sanvir;
     if (!h) return null;
-    return function (wire) {
+    return function (wire, id) {
       h.postMessage({document: String(location.href), wire: wire}).then(function (v) {
-        if (typeof v === 'string' && v) deliver(v);
+        if (typeof v === 'string' && v) deliver(v, id);
       }, function () {});
     };)JS";
 
@@ -59,14 +62,94 @@ std::string string_property(JSCValue* object, const char* name) {
   return out;
 }
 
-void add_script(WebKitUserContentManager* content, std::string_view source, const char* world) {
+// Reads a string's length, or its first few characters, inside the engine
+// (the length is stored with the string), so that nothing of a long one is
+// converted. One function per context, kept with it.
+JSCValue* string_reader(JSCContext* js) {
+  static const char* const kKey = "sanvir-string-reader";
+  auto* reader = static_cast<JSCValue*>(g_object_get_data(G_OBJECT(js), kKey));
+  if (!reader) {
+    reader = jsc_context_evaluate(
+        js, "(function (s, n) { return typeof s !== 'string' ? '' : n < 0 ? s.length : s.slice(0, n); })", -1);
+    if (!reader || !jsc_value_is_function(reader)) {
+      if (reader) g_object_unref(reader);
+      return nullptr;
+    }
+    g_object_set_data_full(G_OBJECT(js), kKey, reader, g_object_unref);
+  }
+  return reader;
+}
+
+// A call from the relay, read only as far as the bridge's checks ask: the
+// wire's length and key are read inside the engine, the sender's URL and the
+// wire itself are converted only once the checks before them have passed.
+class RelayCall final : public IncomingCall {
+ public:
+  RelayCall(JSCValue* message, BridgeSender sender) : message_(message), sender_(std::move(sender)) {
+    if (!jsc_value_is_object(message)) return;
+    wire_ = jsc_value_object_get_property(message, "wire");
+    if (wire_ && !jsc_value_is_string(wire_)) {
+      g_object_unref(wire_);
+      wire_ = nullptr;
+    }
+    if (wire_) reader_ = string_reader(jsc_value_get_context(wire_));
+  }
+  ~RelayCall() override {
+    if (wire_) g_object_unref(wire_);
+  }
+  RelayCall(const RelayCall&) = delete;
+  RelayCall& operator=(const RelayCall&) = delete;
+
+  // UTF-16 units: a lower bound of the UTF-8 bytes.
+  std::size_t size() const override {
+    if (!reader_) return 0;
+    JSCValue* length = jsc_value_function_call(reader_, JSC_TYPE_VALUE, wire_, G_TYPE_INT, -1, G_TYPE_NONE);
+    const double units = length && jsc_value_is_number(length) ? jsc_value_to_double(length) : 0;
+    if (length) g_object_unref(length);
+    return static_cast<std::size_t>(units);
+  }
+  std::string head(std::size_t n) const override {
+    if (!reader_) return {};
+    JSCValue* head =
+        jsc_value_function_call(reader_, JSC_TYPE_VALUE, wire_, G_TYPE_INT, static_cast<gint>(n), G_TYPE_NONE);
+    std::string out;
+    if (head && jsc_value_is_string(head)) {
+      char* s = jsc_value_to_string(head);
+      out = s ? s : "";
+      g_free(s);
+    }
+    if (head) g_object_unref(head);
+    return out;
+  }
+  BridgeSender sender() const override {
+    BridgeSender s = sender_;
+    s.document_url = string_property(message_, "document");
+    return s;
+  }
+  std::string text() const override {
+    if (!wire_) return {};
+    char* s = jsc_value_to_string(wire_);
+    std::string out = s ? s : "";
+    g_free(s);
+    return out;
+  }
+
+ private:
+  JSCValue* message_;
+  BridgeSender sender_;
+  JSCValue* wire_ = nullptr;
+  JSCValue* reader_ = nullptr;
+};
+
+// `allow` and `block`: null-terminated URL pattern lists, or null.
+void add_script(WebKitUserContentManager* content, std::string_view source, const char* world,
+                const char* const* allow = nullptr, const char* const* block = nullptr) {
   std::string text(source);
   WebKitUserScript* script =
       world ? webkit_user_script_new_for_world(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr,
-                                               nullptr)
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, block)
             : webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, block);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 }
@@ -153,8 +236,16 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   if (!context_) return fail("failed to create webview: the web context could not be created");
 
   content_ = webkit_user_content_manager_new();
-  add_script(content_, shell_.builder().init_script, nullptr);
-  add_script(content_, make_relay_script(kRelayTransport, shell_.builder().invoke_key), kBridgeWorld);
+  // The script with the key is never put into another origin's document: the
+  // engine injects it only where the URL matches the local origin (the script
+  // checks the whole origin again), and every other document gets the keyless
+  // bridge, which answers its calls in place.
+  const std::string local_origin = origin_text(shell_.local_origin());
+  const std::string local_pattern = local_origin + "/*";
+  const char* const local_only[] = {local_pattern.c_str(), nullptr};
+  add_script(content_, shell_.builder().init_script, nullptr, local_only, nullptr);
+  add_script(content_, make_bridge_script({}, local_origin), nullptr, nullptr, local_only);
+  add_script(content_, make_relay_script(kRelayTransport, local_origin, shell_.builder().invoke_key), kBridgeWorld);
   for (const auto& ext : shell_.builder().extensions)
     if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,
@@ -218,6 +309,11 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
                                             ui_language(user_language()));
   quit_question_ = std::make_unique<GtkQuitQuestion>(GTK_WINDOW(window_), context_, ui_language(user_language()));
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
+  // Connected before the engine's own handlers run, so an action is numbered
+  // before the page sees it.
+  for (const char* input : {"button-press-event", "touch-event"})
+    g_signal_connect(web_view_, input, G_CALLBACK(on_input), this);
+  g_signal_connect(web_view_, "print", G_CALLBACK(on_print), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   connect_history_buttons(web_view_);
   keep_close_requests_during_dialogs(GTK_WINDOW(window_));
@@ -246,24 +342,33 @@ void GtkMainWindow::load(std::string_view url) {
   webkit_web_view_load_uri(web_view_, text.c_str());
 }
 
+PersonAction GtkMainWindow::claimed_action(WebKitNavigationAction* action) const {
+  return webkit_navigation_action_is_user_gesture(action) ? last_action_ : 0;
+}
+
 HandoffCause GtkMainWindow::new_window_cause(WebKitNavigationAction* action) const {
   SoupMessageHeaders* headers = webkit_uri_request_get_http_headers(webkit_navigation_action_get_request(action));
   const char* referrer = headers ? soup_message_headers_get_one(headers, "Referer") : nullptr;
-  return {static_cast<bool>(webkit_navigation_action_is_user_gesture(action)),
-          new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
-                                     committed_document_)};
+  const bool top = new_window_from_main_frame(referrer ? std::optional<std::string_view>(referrer) : std::nullopt,
+                                              committed_document_, shell_.local_origin());
+  return {claimed_action(action), top && !frames_speak_as_top()};
 }
 
-void GtkMainWindow::remember_navigation(std::string uri, bool user_action) {
+void GtkMainWindow::remember_navigation(std::string uri, PersonAction action) {
   constexpr std::size_t kRemembered = 32;
   if (recent_navigations_.size() == kRemembered) recent_navigations_.pop_front();
-  recent_navigations_.emplace_back(std::move(uri), user_action);
+  recent_navigations_.emplace_back(std::move(uri), action);
 }
 
-bool GtkMainWindow::started_by_person(std::string_view uri) const {
+bool GtkMainWindow::frames_speak_as_top() const {
+  return std::find(documents_with_such_frames_.begin(), documents_with_such_frames_.end(), committed_document_) !=
+         documents_with_such_frames_.end();
+}
+
+PersonAction GtkMainWindow::started_by(std::string_view uri) const {
   for (auto it = recent_navigations_.rbegin(); it != recent_navigations_.rend(); ++it)
     if (it->first == uri) return it->second;
-  return false;
+  return 0;
 }
 
 void GtkMainWindow::handle_new_window(WebKitNavigationAction* action, const std::string& target) {
@@ -283,7 +388,7 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string target = uri ? uri : "";
-  const bool user_action = webkit_navigation_action_is_user_gesture(action);
+  const PersonAction person = self->claimed_action(action);
 
   // Middle click and Ctrl/Shift+click ask for a new tab; they reach us as
   // navigations of this view, so they get the new-window answer too.
@@ -301,17 +406,18 @@ gboolean GtkMainWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* d
   }
 
   // Targets judged in the web process pass here (see where_judged); the view
-  // keeps whether a person started each, for the hand-off of a refusal reported
+  // keeps the person's action each claims, for the hand-off of a refusal reported
   // from there. A target our parser rejects is refused and handed nowhere.
   if (g_str_has_prefix(target.c_str(), kRefusedTarget)) return FALSE;
   auto parsed = url::Url::parse(target);
-  if (parsed && where_judged(parsed->scheme(), user_action) == JudgedIn::WebProcess) {
-    if (!webkit_navigation_action_is_redirect(action)) self->remember_navigation(target, user_action);
+  if (parsed && where_judged(parsed->scheme(), person != 0) == JudgedIn::WebProcess) {
+    if (!webkit_navigation_action_is_redirect(action)) self->remember_navigation(target, person);
     return FALSE;
   }
-  // No frame is known here: what a person did goes, what no person did is judged
-  // in the web process above (mail and telephone links) or never handed off.
-  if (parsed && self->navigation_->allow_navigation(*parsed, {user_action, true})) return FALSE;
+  // No frame is known here: what a person did goes, once for each action; what no
+  // person did is judged in the web process above (mail and telephone links) or
+  // never handed off.
+  if (parsed && self->navigation_->allow_navigation(*parsed, HandoffCause::person(person, false))) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -325,6 +431,22 @@ GtkWidget* GtkMainWindow::on_create(WebKitWebView*, WebKitNavigationAction* acti
 
 gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  if (std::strcmp(webkit_user_message_get_name(message), kFrameSpeaksAsTop) == 0) {
+    GVariant* params = webkit_user_message_get_parameters(message);
+    if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kFrameSpeaksAsTopType))) return TRUE;
+    const char* top = nullptr;
+    g_variant_get(params, "(&s)", &top);
+    // Kept by the top document's URI, as the report may come before or after the
+    // view hears that document commit; a later document at the same URI is
+    // judged as having such frames too, which only ever refuses more.
+    constexpr std::size_t kRemembered = 16;
+    auto& docs = self->documents_with_such_frames_;
+    if (std::find(docs.begin(), docs.end(), top) == docs.end()) {
+      if (docs.size() == kRemembered) docs.pop_front();
+      docs.emplace_back(top);
+    }
+    return TRUE;
+  }
   if (std::strcmp(webkit_user_message_get_name(message), kRefusedMessage) != 0) return FALSE;
   GVariant* params = webkit_user_message_get_parameters(message);
   if (!params || !g_variant_is_of_type(params, G_VARIANT_TYPE(kRefusedMessageType))) return TRUE;
@@ -335,7 +457,7 @@ gboolean GtkMainWindow::on_user_message(WebKitWebView*, WebKitUserMessage* messa
   // decided again here, by the same safe hand-off every refusal goes through. A
   // redirect's hand-off follows whoever started the navigation.
   if (auto target = url::Url::parse(refused))
-    self->navigation_->hand_off(*target, {self->started_by_person(started_with), true});
+    self->navigation_->hand_off(*target, HandoffCause::person(self->started_by(started_with), true));
   return TRUE;
 }
 
@@ -360,6 +482,8 @@ void GtkMainWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, 
   auto* self = static_cast<GtkMainWindow*>(data);
   const char* uri = webkit_web_view_get_uri(view);
   self->committed_document_ = uri ? uri : "";
+  // An action belongs to the document it reached: the next one cannot print with it.
+  self->printed_for_ = self->last_action_;
   // The old document's calls still in flight keep their own budget.
   self->document_calls_ = std::make_shared<CallBudget>(kCallsInFlightPerDocument);
 }
@@ -369,22 +493,56 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
   // frame), so the document URL it reports is the sender's own; the view's
   // current address is not used, as it may already be a redirect's target.
   BridgeSender sender;
-  sender.document_url = string_property(value, "document");
   sender.current_document = committed_document_;
   sender.window_label = label_;
   sender.from_main_frame = true;
   sender.budget = document_calls_;
-  const std::string wire = string_property(value, "wire");
 
   webkit_script_message_reply_ref(reply);
   auto pending = std::make_shared<PendingReply>(
       reply, JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), std::weak_ptr<bool>(alive_));
-  shell_.bridge().receive(wire, sender, [pending](std::string answer) { pending->finish(std::move(answer)); });
+  shell_.bridge().receive(RelayCall(value, std::move(sender)),
+                          [pending](std::string answer) { pending->finish(std::move(answer)); });
 }
 
-gboolean GtkMainWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+gboolean GtkMainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
-  return handle_engine_key(self->web_view_, *self->find_bar_, event);
+  on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
+  return handle_engine_key(self->web_view_, *self->find_bar_, event, [self] {
+    if (!self->printing_) self->print(self->web_view_);  // never a second dialog
+  });
+}
+
+gboolean GtkMainWindow::on_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  // A press starts an action; its release, the second press of a double click as
+  // GTK reports it again, and touch updates belong to it.
+  const GdkEventType type = event->type;
+  if ((type == GDK_KEY_PRESS || type == GDK_BUTTON_PRESS || type == GDK_TOUCH_BEGIN) && !event->any.send_event) {
+    ++self->last_action_;
+    self->last_action_time_ = g_get_monotonic_time();
+  }
+  return FALSE;
+}
+
+gboolean GtkMainWindow::on_print(WebKitWebView* view, WebKitPrintOperation*, gpointer data) {
+  auto* self = static_cast<GtkMainWindow*>(data);
+  // The engine does not say which frame asked, nor whether a person did: a page's
+  // request prints only right after a person's action, once for it, and never
+  // while a print dialog is open. Anything else is dropped in silence.
+  const PagePrintFacts facts{self->printing_, self->last_action_, self->printed_for_,
+                             std::chrono::microseconds(g_get_monotonic_time() - self->last_action_time_)};
+  if (!page_print_allowed(facts)) return TRUE;
+  self->printed_for_ = self->last_action_;
+  self->print(view);
+  return TRUE;
+}
+
+void GtkMainWindow::print(WebKitWebView* view) {
+  printing_ = true;
+  auto alive = std::weak_ptr<bool>(alive_);
+  run_print_dialog(view);
+  if (auto a = alive.lock(); a && *a) printing_ = false;
 }
 
 void GtkMainWindow::on_destroy(GtkWidget*, gpointer data) {

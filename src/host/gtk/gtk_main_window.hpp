@@ -43,12 +43,21 @@ class GtkMainWindow final : public HostWindow {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent, gpointer);
   static gboolean on_bridge_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*, gpointer);
   static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer);
+  static gboolean on_input(GtkWidget*, GdkEvent*, gpointer);
+  static gboolean on_print(WebKitWebView*, WebKitPrintOperation*, gpointer);
   static void on_destroy(GtkWidget*, gpointer);
 
   void handle_bridge_call(JSCValue* message, WebKitScriptMessageReply* reply);
+  void print(WebKitWebView* view);  // the print dialog, one at a time
+  // The person's action a request claims: the latest input event if the engine
+  // says the request carries a gesture, else none.
+  PersonAction claimed_action(WebKitNavigationAction* action) const;
   HandoffCause new_window_cause(WebKitNavigationAction* action) const;
-  void remember_navigation(std::string uri, bool user_action);
-  bool started_by_person(std::string_view uri) const;
+  void remember_navigation(std::string uri, PersonAction action);
+  PersonAction started_by(std::string_view uri) const;
+  // Whether the top document has a frame whose referrer names the top's origin
+  // (its new-window requests then cannot be told from the top document's).
+  bool frames_speak_as_top() const;
   // The new-window hook for `action`, with its request at hand for load().
   void handle_new_window(WebKitNavigationAction* action, const std::string& target);
 
@@ -64,9 +73,16 @@ class GtkMainWindow final : public HostWindow {
   // The top frame's committed document, and the budget of its calls in flight;
   // both replaced when the next document commits.
   std::string committed_document_;
-  // The last top-level navigations judged in the web process, with whether a
-  // person started each.
-  std::deque<std::pair<std::string, bool>> recent_navigations_;
+  // The last top-level navigations judged in the web process, with the person's
+  // action each claimed (0: none).
+  std::deque<std::pair<std::string, PersonAction>> recent_navigations_;
+  // The person's input events this window received (presses of a button or key,
+  // touches), numbered; no page can make one.
+  std::deque<std::string> documents_with_such_frames_;  // top documents' URIs, latest last
+  PersonAction last_action_ = 0;
+  gint64 last_action_time_ = 0;       // monotonic, of the latest one
+  PersonAction printed_for_ = 0;      // the action a page's print request last used
+  bool printing_ = false;             // a print dialog is open
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
   std::unique_ptr<GtkRecovery> recovery_;

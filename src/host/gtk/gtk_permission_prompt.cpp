@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/gtk_x11.hpp"
 #include "url/url.hpp"
 
 namespace sanvir {
@@ -13,9 +14,11 @@ constexpr const char* kBarStyle = R"CSS(
 #permission-bar { background-color: #0f2025; padding: 8px 12px; border-bottom: 1px solid rgba(184, 139, 54, 0.5); }
 #permission-bar label { color: #faf8f4; font-weight: bold; }
 #permission-bar button { border: none; border-radius: 8px; padding: 6px 18px; background-image: none;
-                         box-shadow: none; text-shadow: none; }
+                         box-shadow: none; text-shadow: none; transition: none; }
 #permission-allow { background-color: #b88b36; color: #faf8f4; }
 #permission-block { background-color: #3e5257; color: #faf8f4; }
+#permission-bar.inert #permission-allow { background-color: #5b502d; color: #8c8b88; }
+#permission-bar.inert #permission-block { background-color: #24363c; color: #8c8b88; }
 )CSS";
 
 void style(GtkWidget* widget, GtkCssProvider* css) {
@@ -71,8 +74,19 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
   if (language_ == UiLanguage::arabic) gtk_widget_set_direction(bar_, GTK_TEXT_DIR_RTL);
   for (GtkWidget* w : {message_, allow_, block_})
     gtk_widget_set_direction(w, gtk_widget_get_direction(bar_));
-  g_signal_connect(allow_, "clicked", G_CALLBACK(on_answer), this);
-  g_signal_connect(block_, "clicked", G_CALLBACK(on_answer), this);
+  for (GtkWidget* button : {allow_, block_}) {
+    g_signal_connect(button, "clicked", G_CALLBACK(on_answer), this);
+    // Ahead of the button's own handlers, which start a click or an activation.
+    for (const char* input : {"button-press-event", "touch-event", "key-press-event"})
+      g_signal_connect(button, input, G_CALLBACK(on_button_input), this);
+  }
+  g_signal_connect(bar_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* self = static_cast<GtkPermissionPrompt*>(data);
+                     self->stop_inert_timer();
+                   }),
+                   this);
+  // The window sees every key before the widget with the focus does.
+  g_signal_connect(window_, "event", G_CALLBACK(on_window_event), this);
   gtk_box_pack_start(box, bar_, FALSE, FALSE, 0);
   gtk_box_reorder_child(box, bar_, 0);
   gtk_widget_set_no_show_all(bar_, TRUE);
@@ -87,6 +101,7 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
 }
 
 GtkPermissionPrompt::~GtkPermissionPrompt() {
+  stop_inert_timer();
   // Unanswered questions are refusals; the widgets go with the window.
   for (auto& p : queue_) {
     webkit_permission_request_deny(p.request);
@@ -100,17 +115,29 @@ std::string GtkPermissionPrompt::page_origin() const {
   return url ? url->origin() : "null";
 }
 
-std::optional<std::string> GtkPermissionPrompt::asker(AskKind kind, bool take) {
+std::optional<std::vector<std::string>> GtkPermissionPrompt::askers(AskKind kind, bool take) {
   // The engine's requests do not say which frame asked; the documents report
   // their calls themselves. A request that no call accounts for is the page's
   // own (the engine asking on its behalf).
   Asker found = take ? askers_.take(kind) : askers_.peek(kind);
-  if (found.found == Asker::Found::several) return std::nullopt;
-  std::string origin = found.found == Asker::Found::one ? found.origin : page_origin();
+  if (found.found == Asker::Found::unknown) return std::nullopt;
+  if (found.found == Asker::Found::none) found.origins = {page_origin()};
   // An opaque origin (a sandboxed frame, a data: document) has no name to show
-  // and nothing to keep an answer under.
-  if (origin == "null" || origin.empty()) return std::nullopt;
-  return origin;
+  // and nothing to keep an answer under: what it may have asked is refused.
+  for (const auto& origin : found.origins)
+    if (origin == "null" || origin.empty()) return std::nullopt;
+  return found.origins;
+}
+
+std::optional<bool> GtkPermissionPrompt::known_answer(const Pending& p) const {
+  bool all_allowed = true;
+  for (const auto& origin : p.origins) {
+    auto known = answers_.answer_for(origin, p.asked);
+    if (known && !*known) return false;
+    all_allowed = all_allowed && known;
+  }
+  if (all_allowed) return true;
+  return std::nullopt;
 }
 
 gboolean GtkPermissionPrompt::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
@@ -149,26 +176,30 @@ gboolean GtkPermissionPrompt::on_permission_request(WebKitWebView*, WebKitPermis
     // The names of the devices come with a granted microphone or camera. The
     // engine asks for them with a device list call and on its own during a
     // microphone or camera call.
-    auto origin = self->askers_.peek(AskKind::devices).found != Asker::Found::none
-                      ? self->asker(AskKind::devices, false)
-                      : self->asker(AskKind::media, false);
-    answer(request, origin && (self->answers_.allowed(*origin, Permission::microphone) ||
-                               self->answers_.allowed(*origin, Permission::camera)));
+    auto origins = self->askers_.peek(AskKind::devices).found != Asker::Found::none
+                       ? self->askers(AskKind::devices, false)
+                       : self->askers(AskKind::media, false);
+    bool allowed = origins.has_value();
+    for (const auto& origin : origins ? *origins : std::vector<std::string>{})
+      allowed = allowed && (self->answers_.allowed(origin, Permission::microphone) ||
+                            self->answers_.allowed(origin, Permission::camera));
+    answer(request, allowed);
     return TRUE;
   }
   const PermissionSet asked = asked_by(request);
   if (asked == 0) return FALSE;  // the engine's own answer
-  auto asking = self->asker(ask_kind_for(asked), true);
-  if (!asking) {
+  auto origins = self->askers(ask_kind_for(asked), true);
+  if (!origins) {
     webkit_permission_request_deny(request);
     return TRUE;
   }
-  const std::string& origin = *asking;
-  if (auto known = self->answers_.answer_for(origin, asked)) {
+  Pending pending{request, std::move(*origins), asked};
+  if (auto known = self->known_answer(pending)) {
     answer(request, *known);
     return TRUE;
   }
-  self->queue_.push_back({WEBKIT_PERMISSION_REQUEST(g_object_ref(request)), origin, asked});
+  pending.request = WEBKIT_PERMISSION_REQUEST(g_object_ref(request));
+  self->queue_.push_back(std::move(pending));
   if (self->queue_.size() == 1) self->ask_next();
   return TRUE;
 }
@@ -215,7 +246,7 @@ gboolean GtkPermissionPrompt::on_show_notification(WebKitWebView*, WebKitNotific
 void GtkPermissionPrompt::ask_next() {
   // Questions answered meanwhile (the same origin asked twice) need no asking.
   while (!queue_.empty()) {
-    auto known = answers_.answer_for(queue_.front().origin, queue_.front().asked);
+    auto known = known_answer(queue_.front());
     if (!known) break;
     answer(queue_.front().request, *known);
     g_object_unref(queue_.front().request);
@@ -228,20 +259,107 @@ void GtkPermissionPrompt::ask_next() {
     }
     return;
   }
-  PromptText text = prompt_text(queue_.front().asked, queue_.front().origin, language_);
+  // The first of the request's origins still to be asked.
+  const Pending& front = queue_.front();
+  for (const auto& origin : front.origins)
+    if (!answers_.answer_for(origin, front.asked)) {
+      asking_ = origin;
+      break;
+    }
+  PromptText text = prompt_text(front.asked, asking_, language_);
   gtk_label_set_text(GTK_LABEL(message_), text.message.c_str());
   gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
   gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
+  question_shown();
   gtk_widget_show(bar_);
+}
+
+void GtkPermissionPrompt::question_shown() {
+  // Each question, also one that follows another in the same bar, starts its
+  // own inert time: the second click of a double-click on the first question's
+  // Allow must not answer the next.
+  shown_at_ = display_time_now(bar_);
+  keys_.question_shown(shown_at_, keys_down_now(bar_));
+  told_early_ = false;
+  gtk_style_context_add_class(gtk_widget_get_style_context(bar_), "inert");
+  stop_inert_timer();
+  // Only the look (the buttons dimmed meanwhile): whether a press counts is
+  // told by its own time.
+  inert_timer_ = g_timeout_add(kQuestionInertMs, on_inert_over, this);
+}
+
+void GtkPermissionPrompt::stop_inert_timer() {
+  if (inert_timer_) g_source_remove(inert_timer_);
+  inert_timer_ = 0;
+}
+
+gboolean GtkPermissionPrompt::on_inert_over(gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  self->inert_timer_ = 0;
+  gtk_style_context_remove_class(gtk_widget_get_style_context(self->bar_), "inert");
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkPermissionPrompt::on_window_event(GtkWidget* window, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  switch (event->type) {
+    case GDK_KEY_PRESS:
+      self->keys_.pressed(event->key.hardware_keycode, input_time(event));
+      break;
+    case GDK_KEY_RELEASE:
+      self->keys_.released(event->key.hardware_keycode);
+      break;
+    case GDK_FOCUS_CHANGE:
+      // Keys released while another window had the keyboard sent no release here.
+      if (event->focus_change.in) self->keys_.resync(keys_down_now(window));
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+gboolean GtkPermissionPrompt::on_button_input(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkPermissionPrompt*>(data);
+  bool counts = true;
+  switch (event->type) {
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+      return TRUE;  // the extra press GDK adds to a double click: its own press came first
+    case GDK_BUTTON_PRESS:
+      counts = press_may_answer(self->shown_at_, input_time(event));
+      break;
+    case GDK_TOUCH_BEGIN:
+      counts = press_may_answer(self->shown_at_, input_time(event));
+      break;
+    case GDK_KEY_PRESS:
+      switch (event->key.keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_ISO_Enter:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_space:
+        case GDK_KEY_KP_Space:
+          counts = self->keys_.may_answer(event->key.hardware_keycode);
+          break;
+        default:
+          break;  // moving the focus, and the like
+      }
+      break;
+    default:
+      break;
+  }
+  if (!counts && !self->told_early_) {
+    self->told_early_ = true;
+    g_printerr("permission question: input from before it could be seen was ignored\n");
+  }
+  return counts ? FALSE : TRUE;
 }
 
 void GtkPermissionPrompt::answer_front(bool allow) {
   if (queue_.empty()) return;
-  Pending front = queue_.front();
-  queue_.pop_front();
-  answers_.remember(front.origin, front.asked, allow);
-  answer(front.request, allow);
-  g_object_unref(front.request);
+  // The answer is the asked origin's; the request is answered once each of
+  // its origins is (ask_next).
+  answers_.remember(asking_, queue_.front().asked, allow);
   ask_next();
 }
 

@@ -1,6 +1,7 @@
 #include "host/gtk/gtk_quit_question.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "window/quit_question.hpp"
 
@@ -52,6 +53,14 @@ void GtkQuitQuestion::on_download_finished(WebKitDownload* download, gpointer da
   self->running_.erase(it);
   g_signal_handlers_disconnect_by_data(download, self);
   g_object_unref(download);
+  // The person asked to close and only the downloads held the window: with
+  // the last one done while the question is up, the close goes ahead.
+  if (self->running_.empty() && self->question_ && self->window_) {
+    g_object_remove_weak_pointer(G_OBJECT(self->question_), reinterpret_cast<gpointer*>(&self->question_));
+    gtk_widget_destroy(std::exchange(self->question_, nullptr));
+    self->quitting_ = true;
+    gtk_window_close(self->window_);
+  }
 }
 
 gboolean GtkQuitQuestion::on_delete(GtkWidget*, GdkEvent*, gpointer data) {

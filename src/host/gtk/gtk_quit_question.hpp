@@ -1,6 +1,7 @@
 // Keeps the window open while downloads run, until the person says so: a close
 // of the window then asks whether to quit anyway (cancelling them) or keep
-// waiting. With nothing downloading the window closes at once; the session's
+// waiting; the close goes ahead by itself once the last download is done. With
+// nothing downloading the window closes at once; the session's
 // end and SIGTERM end the application as ever, without a question.
 #pragma once
 

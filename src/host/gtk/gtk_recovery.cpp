@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_recovery.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -89,6 +91,7 @@ GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* ass
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
+  g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
   monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
   monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
   heartbeat_ = g_timeout_add(kHeartbeatMs, on_heartbeat, this);
@@ -127,7 +130,9 @@ void GtkRecovery::perform(const RecoveryAction& action) {
     case Step::show_card: {
       const char* uri = action.card == FailurePage::stopped ? webkit_web_view_get_uri(view_) : failed_uri_.c_str();
       std::string address = uri ? uri : "";
-      if (cards_.show(view_, action.card, address.c_str())) card_loading_ = true;
+      // Marked first, in case the engine reports the card's start at once.
+      card_load_ = CardLoad::asked;
+      if (!cards_.show(view_, action.card, address.c_str())) card_load_ = CardLoad::none;
       break;
     }
     case Step::retry:
@@ -180,11 +185,16 @@ gboolean GtkRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*
 
 void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
-  if (event == WEBKIT_LOAD_STARTED) self->process_alive_ = true;
+  if (event == WEBKIT_LOAD_STARTED) {
+    self->process_alive_ = true;
+    // The card's own load starts first; any other load that starts replaces it.
+    self->card_load_ = self->card_load_ == CardLoad::asked ? CardLoad::started : CardLoad::none;
+    return;
+  }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   self->process_alive_ = true;
-  if (self->card_loading_)
-    self->card_loading_ = false;  // our card is in
+  if (self->card_load_ == CardLoad::started)
+    self->card_load_ = CardLoad::none;  // our card is in
   else
     self->report(RecoveryEvent::page_shown);
 }
@@ -194,7 +204,7 @@ void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
   self->process_alive_ = false;
   self->probe_out_ = false;
   self->silence_reported_ = false;
-  self->card_loading_ = false;
+  self->card_load_ = CardLoad::none;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
   g_printerr("sanvir: the page's web process ended (%s)\n",
              reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory" : "crashed");
@@ -205,6 +215,15 @@ void GtkRecovery::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpoint
   auto* self = static_cast<GtkRecovery*>(data);
   self->report(webkit_web_view_get_is_web_process_responsive(view) ? RecoveryEvent::responsive
                                                                    : RecoveryEvent::unresponsive);
+}
+
+gboolean GtkRecovery::on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
+  // Escape stops a load under way, as in a browser; the engine reports it as a
+  // stop on purpose, which shows nothing. The page gets the key too.
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  if (event->keyval == GDK_KEY_Escape && mods == 0 && webkit_web_view_is_loading(WEBKIT_WEB_VIEW(view)))
+    webkit_web_view_stop_loading(WEBKIT_WEB_VIEW(view));
+  return FALSE;
 }
 
 void GtkRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpointer data) {

@@ -35,6 +35,7 @@ class GtkRecovery {
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   static void on_responsive_changed(WebKitWebView*, GParamSpec*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
   static void on_network_changed(GNetworkMonitor*, gboolean available, gpointer self);
   static void on_bar_response(GtkInfoBar*, gint response, gpointer self);
   static gboolean on_heartbeat(gpointer self);
@@ -51,7 +52,10 @@ class GtkRecovery {
   Recovery rules_;
   GtkWidget* bar_ = nullptr;
   std::string failed_uri_;      // the address the last unreachable or insecure card stands for
-  bool card_loading_ = false;   // a card of ours is on its way in
+  // A card of ours on its way in: asked for, then its load started; a
+  // commit then is the card's, not a page's.
+  enum class CardLoad { none, asked, started };
+  CardLoad card_load_ = CardLoad::none;
   bool process_alive_ = true;   // the view has a content process to ask
   GNetworkMonitor* monitor_ = nullptr;
   gulong monitor_handler_ = 0;

@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "support/text_win32.hpp"
 #include "host/win32/win32_window.hpp"
 #include "window/navigation_policy.hpp"
+#include "window/download_names.hpp"
 #include "window/engine_environment.hpp"
 #include "window/new_window_policy.hpp"
 
@@ -27,7 +29,10 @@ namespace {
 
 // The relay's channel to this host: WebView2's web messages. Document-created
 // scripts share the page's world, so the relay is given no key (see
-// make_relay_script); the host drops wrong keys itself.
+// make_relay_script); the host drops wrong keys itself. The runtime has no
+// per-origin document-created scripts: the bridge script decides at document
+// start, before any of the page's own scripts, whether its document is local
+// and may hold the key.
 constexpr std::string_view kRelayTransport = R"JS(
     var host = window.chrome && window.chrome.webview;
     if (!host) return null;
@@ -57,24 +62,66 @@ std::string reason_phrase(std::uint16_t status) {
 template <class Args>
 using EventHandler = HRESULT(wv2::ICoreWebView2*, Args*);
 
+// The names of this process's running downloads. The runtime is handed the final
+// path; it keeps no partial file beside it under a name of ours to make room for.
+DownloadNames& download_names() {
+  static DownloadNames names("");
+  return names;
+}
+
+// A download's name is held until the runtime reports it completed, or
+// interrupted for good; an interruption it may resume by itself keeps it. Without
+// a state handler the name stays held: never two downloads on one path.
+void release_name_when_ended(wv2::ICoreWebView2DownloadOperation& operation, DownloadNames::Ticket ticket) {
+  auto* on_state = new ComHandler<wv2::ICoreWebView2StateChangedEventHandler,
+                                  HRESULT(wv2::ICoreWebView2DownloadOperation*, IUnknown*)>(
+      [ticket](wv2::ICoreWebView2DownloadOperation* sender, IUnknown*) {
+        wv2::DownloadState state = wv2::DownloadState::InProgress;
+        if (sender == nullptr || FAILED(sender->get_State(&state))) return S_OK;
+        BOOL resumable = FALSE;
+        if (state == wv2::DownloadState::Interrupted && FAILED(sender->get_CanResume(&resumable))) resumable = FALSE;
+        if (state == wv2::DownloadState::Completed || (state == wv2::DownloadState::Interrupted && !resumable))
+          download_names().release(ticket);
+        return S_OK;
+      });
+  wv2::EventRegistrationToken token{};
+  operation.add_StateChanged(on_state, &token);
+  on_state->Release();
+}
+
 bool user_initiated(wv2::ICoreWebView2NavigationStartingEventArgs& args) {
   BOOL user = FALSE;
   return SUCCEEDED(args.get_IsUserInitiated(&user)) && user != FALSE;
 }
 
-// Whether the top document asked for the new window, from the engine's snapshot
-// of the asking frame. A runtime that gives none, or an unknown kind, counts as
-// the top document: its scripted requests are still bounded by the gate.
+// Whether the top document asked for the new window, from the runtime's record
+// of the asking frame (the page cannot name another frame than its own). A
+// runtime that gives none, or gives an unknown kind, leaves the requester
+// unknown: it counts as a sub-frame, which starts nothing by itself and loads
+// no platform page; a person's action still hands off its one target.
 bool new_window_from_main_frame(wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
   auto third = ComPtr<wv2::ICoreWebView2NewWindowRequestedEventArgs>::share(args)
                    .query<wv2::ICoreWebView2NewWindowRequestedEventArgs3>();
-  if (!third) return true;
+  if (!third) return false;
   ComPtr<wv2::ICoreWebView2FrameInfo> frame;
-  if (FAILED(third->get_OriginalSourceFrameInfo(frame.put())) || !frame) return true;
+  if (FAILED(third->get_OriginalSourceFrameInfo(frame.put())) || !frame) return false;
   auto info = frame.query<wv2::ICoreWebView2FrameInfo2>();
   wv2::FrameKind kind = wv2::FrameKind::Unknown;
-  if (!info || FAILED(info->get_FrameKind(&kind))) return true;
-  return kind == wv2::FrameKind::MainFrame || kind == wv2::FrameKind::Unknown;
+  if (!info || FAILED(info->get_FrameKind(&kind))) return false;
+  return kind == wv2::FrameKind::MainFrame;
+}
+
+// Whether a request of the ping context is a hyperlink-auditing ping (<a ping>):
+// it carries a Ping-To header. A request whose headers cannot be read counts as
+// one, so that no ping leaves unjudged.
+bool is_link_ping(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
+  ComPtr<wv2::ICoreWebView2HttpRequestHeaders> headers;
+  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Headers(headers.put())) || !headers)
+    return true;
+  BOOL has = TRUE;
+  if (FAILED(headers->Contains(L"Ping-To", &has))) return true;
+  return has != FALSE;
 }
 
 // What a frame shows itself: web content, inline content, the blank page.
@@ -84,7 +131,8 @@ bool loads_in_frame(std::string_view scheme) {
 
 }  // namespace
 
-void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                Win32PersonInput* input) {
   LPWSTR uri = nullptr;
   // A target that cannot even be read is not let through unjudged.
   if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
@@ -93,15 +141,17 @@ void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebVie
     return;
   }
   const std::string target = take_engine_string(uri);
-  // NavigationStarting is the top document's; a person's click or key counts as
-  // theirs, anything else as the page's own doing (see HandoffGate).
-  const HandoffCause cause{user_initiated(args), true};
+  // NavigationStarting is the top document's. One the runtime calls
+  // user-initiated claims the person's latest action, which hands off once; the
+  // rest is the page's own doing (see HandoffGate).
+  const HandoffCause cause =
+      HandoffCause::person(input != nullptr ? input->claim(user_initiated(args)) : 0, true);
   // A target the parser rejects is cancelled too (judge_navigation_text).
   if (policy == nullptr || !policy->judge_navigation_text(target, cause)) args.put_Cancel(TRUE);
 }
 
 void decide_frame_navigation_starting(const NavigationPolicy* policy,
-                                      wv2::ICoreWebView2NavigationStartingEventArgs& args) {
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args, Win32PersonInput* input) {
   LPWSTR uri = nullptr;
   if (FAILED(args.get_Uri(&uri)) || uri == nullptr) {
     if (uri != nullptr) CoTaskMemFree(uri);
@@ -111,17 +161,21 @@ void decide_frame_navigation_starting(const NavigationPolicy* policy,
   const auto target = url::Url::parse(take_engine_string(uri));
   if (target && loads_in_frame(target->scheme())) return;
   args.put_Cancel(TRUE);
-  // The gate hands off nothing a sub-frame starts by itself.
-  if (target && policy != nullptr) policy->hand_off(*target, HandoffCause{user_initiated(args), false});
+  // The gate hands off nothing a sub-frame starts by itself, and one target for
+  // a person's action.
+  if (target && policy != nullptr)
+    policy->hand_off(*target,
+                     HandoffCause::person(input != nullptr ? input->claim(user_initiated(args)) : 0, false));
 }
 
 void Win32Window::install_hooks() {
   wv2::EventRegistrationToken token{};
   auto navigation = spec_.navigation_hook;
+  auto input = person_input_;
   auto* on_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
                                        EventHandler<wv2::ICoreWebView2NavigationStartingEventArgs>>(
-      [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-        if (args != nullptr) decide_navigation_starting(navigation.get(), *args);
+      [navigation, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args != nullptr) decide_navigation_starting(navigation.get(), *args, input.get());
         return S_OK;
       });
   web_view_->add_NavigationStarting(on_navigation, &token);
@@ -129,8 +183,8 @@ void Win32Window::install_hooks() {
 
   auto* on_frame_navigation = new ComHandler<wv2::ICoreWebView2NavigationStartingEventHandler,
                                              EventHandler<wv2::ICoreWebView2NavigationStartingEventArgs>>(
-      [navigation](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
-        if (args != nullptr) decide_frame_navigation_starting(navigation.get(), *args);
+      [navigation, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NavigationStartingEventArgs* args) {
+        if (args != nullptr) decide_frame_navigation_starting(navigation.get(), *args, input.get());
         return S_OK;
       });
   web_view_->add_FrameNavigationStarting(on_frame_navigation, &token);
@@ -139,7 +193,7 @@ void Win32Window::install_hooks() {
   auto new_window = spec_.new_window_hook;
   auto* on_new_window = new ComHandler<wv2::ICoreWebView2NewWindowRequestedEventHandler,
                                        EventHandler<wv2::ICoreWebView2NewWindowRequestedEventArgs>>(
-      [new_window](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
+      [new_window, input](wv2::ICoreWebView2*, wv2::ICoreWebView2NewWindowRequestedEventArgs* args) {
         // Handled with no NewWindow: the engine opens nothing; the policy acts instead.
         args->put_Handled(TRUE);
         LPWSTR uri = nullptr;
@@ -147,9 +201,12 @@ void Win32Window::install_hooks() {
         const std::string target = take_engine_string(uri);
         BOOL user = FALSE;
         if (FAILED(args->get_IsUserInitiated(&user))) user = FALSE;
+        // A user-initiated request claims the person's latest action; only the
+        // top document's loads a platform page (NewWindowPolicy).
         if (new_window)
-          (void)new_window->handle_new_window_text(target, RequestedWindowFeatures{},
-                                                   HandoffCause{user != FALSE, new_window_from_main_frame(args)});
+          (void)new_window->handle_new_window_text(
+              target, RequestedWindowFeatures{},
+              HandoffCause::person(input->claim(user != FALSE), new_window_from_main_frame(args)));
         return S_OK;
       });
   web_view_->add_NewWindowRequested(on_new_window, &token);
@@ -163,12 +220,17 @@ void Win32Window::install_hooks() {
           if (SUCCEEDED(args->get_ResultFilePath(&proposed)) && proposed != nullptr) {
             const std::filesystem::path path(proposed);
             CoTaskMemFree(proposed);
-            // Saved under the engine's path, moved to a free name if that file exists
-            // already: a download never replaces a file.
-            const std::string name = first_free_name(narrow(path.filename().wstring()), [&](const std::string& n) {
-              return GetFileAttributesW((path.parent_path() / widen(n)).c_str()) != INVALID_FILE_ATTRIBUTES;
-            });
-            args->put_ResultFilePath((path.parent_path() / widen(name)).c_str());
+            // Saved in the engine's folder under a name no file and no other running
+            // download has: the runtime overwrites whatever the path it is given names.
+            const std::filesystem::path folder = path.parent_path();
+            const auto choice = download_names().choose(
+                narrow(folder.wstring()), narrow(path.filename().wstring()), [&](const std::string& n) {
+                  return GetFileAttributesW((folder / widen(n)).c_str()) != INVALID_FILE_ATTRIBUTES;
+                });
+            args->put_ResultFilePath((folder / widen(choice.name)).c_str());
+            ComPtr<wv2::ICoreWebView2DownloadOperation> operation;
+            if (SUCCEEDED(args->get_DownloadOperation(operation.put())) && operation)
+              release_name_when_ended(*operation.get(), choice.ticket);
           }
           args->put_Handled(TRUE);
           return S_OK;
@@ -197,9 +259,9 @@ void Win32Window::install_hooks() {
   web_view_->add_ContentLoading(on_content, &token);
   on_content->Release();
 
-  // The local origin's requests, and every hyperlink-auditing ping (refused in
-  // on_resource_request: a ping would tell an outside host about a link the
-  // window refused). A runtime with source kinds covers workers' requests too.
+  // The local origin's requests, and every request of the ping context, where
+  // the hyperlink-auditing pings are refused (in on_resource_request: a ping
+  // would tell an outside host about a link the window refused). A runtime with source kinds covers workers' requests too.
   const std::wstring local = widen(std::string(kLocalOrigin) + "/*");
   if (auto w22 = web_view_.query<wv2::ICoreWebView2_22>()) {
     w22->AddWebResourceRequestedFilterWithRequestSourceKinds(local.c_str(), wv2::WebResourceContext::All,
@@ -225,7 +287,7 @@ void Win32Window::install_hooks() {
 void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left) {
   std::vector<std::wstring> scripts;
   scripts.push_back(top_frame_only(shell_.builder().init_script));
-  scripts.push_back(widen(make_relay_script(kRelayTransport)));
+  scripts.push_back(widen(make_relay_script(kRelayTransport, kLocalOrigin)));
   for (const Extension& extension : shell_.builder().extensions)
     if (!extension.page_script.empty()) scripts.push_back(top_frame_only(extension.page_script));
   for (const std::wstring& script : scripts) {
@@ -246,9 +308,51 @@ void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, c
   }
 }
 
+namespace {
+
+// Whether a message's Source is a document of the local origin, judged on the
+// engine's own text before anything is converted (a data: document's URL may
+// be as long as its content). The bridge judges the converted URL again.
+bool local_source(LPCWSTR source) {
+  static const std::wstring origin = widen(kLocalOrigin);
+  if (std::wcsncmp(source, origin.c_str(), origin.size()) != 0) return false;
+  const wchar_t next = source[origin.size()];
+  return next == L'\0' || next == L'/' || next == L'?' || next == L'#';
+}
+
+// A web message's text as the runtime gives it (UTF-16, ours to free), read
+// only as far as the bridge's checks ask.
+class WebMessageCall final : public IncomingCall {
+ public:
+  WebMessageCall(LPWSTR text, BridgeSender sender) : text_(text), sender_(std::move(sender)) {}
+  ~WebMessageCall() override { CoTaskMemFree(text_); }
+  WebMessageCall(const WebMessageCall&) = delete;
+  WebMessageCall& operator=(const WebMessageCall&) = delete;
+
+  // UTF-16 units: a lower bound of the UTF-8 bytes, counted no further than
+  // just past the bound.
+  std::size_t size() const override { return wcsnlen(text_, kMaxCallBytes + 1); }
+  std::string head(std::size_t n) const override { return narrow(std::wstring_view(text_, wcsnlen(text_, n))); }
+  BridgeSender sender() const override { return sender_; }
+  std::string text() const override { return narrow(text_); }
+
+ private:
+  LPWSTR text_;
+  BridgeSender sender_;
+};
+
+}  // namespace
+
 void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* args) {
   LPWSTR source = nullptr, text = nullptr;
   if (FAILED(args->get_Source(&source)) || source == nullptr) return;
+  // The posting document first: another origin's document has its calls
+  // answered by its own bridge script, so what it posts itself is dropped
+  // before its text is read.
+  if (!local_source(source)) {
+    CoTaskMemFree(source);
+    return;
+  }
   BridgeSender sender;
   // The URI of the document that posted the message, as the engine reports it
   // with the event; never the web view's current address, which during a
@@ -267,12 +371,12 @@ void Win32Window::on_web_message(wv2::ICoreWebView2WebMessageReceivedEventArgs* 
   }
   sender.budget = document_calls_;
   if (FAILED(args->TryGetWebMessageAsString(&text)) || text == nullptr) return;
-  const std::string wire = take_engine_string(text);
+  const std::string document = sender.document_url;
 
   HWND hwnd = hwnd_;
   std::weak_ptr<bool> alive = alive_;
-  shell_.bridge().receive(wire, sender, [hwnd, alive, document = sender.document_url,
-                                         generation = document_generation_](std::string answer) {
+  shell_.bridge().receive(WebMessageCall(text, std::move(sender)),
+                          [hwnd, alive, document, generation = document_generation_](std::string answer) {
     if (alive.expired()) return;
     auto* posted = new PostedAnswer{std::move(answer), document, generation};
     // Posted to the window's thread, where the web view may be used.
@@ -305,6 +409,10 @@ void Win32Window::on_resource_request(wv2::ICoreWebView2WebResourceRequestedEven
   if (!environment_) return;
   wv2::WebResourceContext context = wv2::WebResourceContext::All;
   if (SUCCEEDED(args->get_ResourceContext(&context)) && context == wv2::WebResourceContext::Ping) {
+    // The engine files navigator.sendBeacon under the same context as link
+    // pings: only a request that carries Ping-To, which every link ping does and
+    // no beacon does, is a link ping. A beacon goes out as the page sent it.
+    if (!is_link_ping(args)) return;
     // Answered here with an empty refusal, so the ping never leaves the machine.
     ComPtr<wv2::ICoreWebView2WebResourceResponse> refusal;
     if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 403, L"Forbidden", L"", refusal.put())) && refusal)

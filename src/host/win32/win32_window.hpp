@@ -16,6 +16,7 @@
 #include "shell/webview_host.hpp"
 #include "host/win32/win32_com.hpp"
 #include "host/win32/win32_dpi.hpp"
+#include "host/win32/win32_person_input.hpp"
 #include "host/win32/win32_webview2_api.hpp"
 #include "shell/main_window_spec.hpp"
 #include "window/navigation_policy.hpp"
@@ -26,15 +27,18 @@ class Win32Shell;
 struct ProcessFailures;
 
 // Decides one NavigationStarting event of the main web view: the navigation is
-// cancelled unless the policy lets its target load in the window.
-void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args);
+// cancelled unless the policy lets its target load in the window. A
+// user-initiated one claims the latest action of `input` (none without it).
+void decide_navigation_starting(const NavigationPolicy* policy, wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                Win32PersonInput* input = nullptr);
 
 // Decides one FrameNavigationStarting event (a sub-frame's navigation): frames
 // load any web content; a target that makes no request (mail, telephone, files,
 // other programs' protocols) is cancelled in the frame, and only a person's
-// click hands a mail or telephone link on to the system.
+// click hands a mail or telephone link on to the system, once for that click.
 void decide_frame_navigation_starting(const NavigationPolicy* policy,
-                                      wv2::ICoreWebView2NavigationStartingEventArgs& args);
+                                      wv2::ICoreWebView2NavigationStartingEventArgs& args,
+                                      Win32PersonInput* input = nullptr);
 
 inline constexpr const wchar_t* kWindowClass = L"SanvirMainWindow";
 // Carries a std::string* (owned by the receiver): a URL to load, from another thread.
@@ -78,6 +82,8 @@ class Win32Window final : public HostWindow {
   Win32Window(Win32Shell& shell, const MainWindowSpec& spec);
   // win32_webview_creation.cpp
   Result<void> create_web_view(const std::wstring& profile_folder);
+  // One attempt: a new environment, and a controller in it (controller_).
+  HRESULT create_controller(const std::wstring& profile_folder);
   void apply_settings();
   // Pumps this thread's messages until `done` holds or the window has gone.
   void pump_until(const std::function<bool()>& done);
@@ -109,6 +115,13 @@ class Win32Window final : public HostWindow {
   // win32_window.cpp
   void resize_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's own subscriptions: full screen, and the runtime's updates.
+  void install_window_hooks();
+  // The page's scale: the monitor's times Windows' text size (see text_scale_factor).
+  void apply_rasterization_scale();
+  // An element of the page went full screen (or left it): the window covers its
+  // monitor without a frame, and goes back to where it was.
+  void set_full_screen(bool on);
 
   Win32Shell& shell_;
   MainWindowSpec spec_;
@@ -121,6 +134,8 @@ class Win32Window final : public HostWindow {
   // Answers of page commands come back from worker threads and are dropped once
   // the window has gone.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+  // The person's actions in this window; the hooks claim them.
+  std::shared_ptr<Win32PersonInput> person_input_ = std::make_shared<Win32PersonInput>();
   // Counts the top frame's documents: raised before each new document's first
   // script runs, so an answer carries the document that asked even when its
   // successor has the same URL (a reload) or origin (every local page).
@@ -134,6 +149,13 @@ class Win32Window final : public HostWindow {
   // The address the next engine start loads first; empty: spec_.start_url.
   std::string first_page_;
   std::shared_ptr<ProcessFailures> process_failures_;
+
+  // Shown to the engine as hidden while minimised.
+  bool minimised_ = false;
+  double rasterization_scale_ = 0;
+  bool full_screen_ = false;
+  LONG_PTR windowed_style_ = 0;
+  WINDOWPLACEMENT windowed_placement_{};
 };
 
 }  // namespace sanvir

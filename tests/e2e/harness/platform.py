@@ -9,6 +9,7 @@ answered 204 and their bodies are available as beacons.
 """
 import html
 import json
+import socket
 import ssl
 import threading
 import time
@@ -40,12 +41,17 @@ DEFAULT_PAGE = page("<p>stand-in</p>",
 
 class Response:
     """One answer: status, body (str or bytes) and headers (list of pairs, so
-    that a header such as Set-Cookie may repeat). With `rate` (bytes a second)
-    the body trickles out at that pace, as over a slow line."""
+    that a header such as Set-Cookie may repeat). `pause=(n, event)` sends the
+    headers and the first n bytes of the body, then waits for the
+    threading.Event before the rest (a download that stays under way);
+    `pause=(n, event, "cut")` closes the connection there instead (a download
+    that fails part-way). With `rate` (bytes a second) the body trickles out at
+    that pace, as over a slow line."""
 
     def __init__(self, body=b"", status=200, content_type="text/html; charset=utf-8",
-                 headers=(), rate=None):
+                 headers=(), pause=None, rate=None):
         self.status = status
+        self.pause = pause
         self.rate = rate
         self.body = body.encode("utf-8") if isinstance(body, str) else body
         self.headers = list(headers)
@@ -121,7 +127,15 @@ class _Handler(BaseHTTPRequestHandler):
             if self.command != "HEAD" and resp.rate:
                 platform._trickle(self.wfile, resp.body, resp.rate)
             elif self.command != "HEAD":
-                self.wfile.write(resp.body)
+                at, resume, *cut = resp.pause or (len(resp.body), None)
+                self.wfile.write(resp.body[:at])
+                if resume is not None:
+                    resume.wait(120)
+                    if cut:
+                        self.close_connection = True
+                        self.connection.shutdown(socket.SHUT_RDWR)
+                        return
+                    self.wfile.write(resp.body[at:])
         except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
             self.close_connection = True
 

@@ -64,6 +64,8 @@ TEST(StartUp, TheShellsLocalOriginReachesTheGrantsAndTheInterceptor) {
   EXPECT_EQ(shell.context->permissions->classify("sanvr://localhost/"), PageOrigin::Remote);
   ASSERT_EQ(shell.builder.extensions.size(), 1u);
   EXPECT_NE(shell.builder.extensions[0].page_script.find("\"sanvr.localhost\""), std::string::npos);
+  // The bridge script gives its key only to a document of the shell's origin.
+  EXPECT_NE(shell.builder.init_script.find("=== \"http://sanvr.localhost\""), std::string::npos);
 }
 
 TEST(StartUp, FailuresAreReportedOnStderrWithAFailureStatus) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -103,16 +104,36 @@ class WireBridgeTest : public ::testing::Test {
                                           });
   }
 
+  // The bridge writes its last count of dropped calls as it goes: before the lines it writes to.
+  ~WireBridgeTest() override { bridge.reset(); }
+
   static std::string wire(const std::string& key, const json& id, const std::string& command) {
     return key + " " + json{{"id", id}, {"command", command}, {"args", json::object()}}.dump();
+  }
+
+  // The answer callback for one call: its text, or "" once the bridge has let
+  // go of the callback without answering.
+  static std::function<void(std::string)> answer_into(std::shared_ptr<std::promise<std::string>> done) {
+    struct Unanswered {
+      std::shared_ptr<std::promise<std::string>> done;
+      ~Unanswered() {
+        try {
+          done->set_value("");
+        } catch (const std::future_error&) {
+        }
+      }
+    };
+    auto unanswered = std::make_shared<Unanswered>();
+    unanswered->done = done;
+    return [done, unanswered](std::string a) { done->set_value(std::move(a)); };
   }
 
   // Sends and waits (bounded) for the answer text; "" when none came.
   std::string send(const std::string& text, const BridgeSender& sender) {
     auto done = std::make_shared<std::promise<std::string>>();
     auto got = done->get_future();
-    bridge->receive(text, sender, [done](std::string a) { done->set_value(std::move(a)); });
-    if (got.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return {};
+    bridge->receive(text, sender, answer_into(done));
+    if (got.wait_for(std::chrono::seconds(5)) != std::future_status::ready) return "(no answer yet)";
     return got.get();
   }
 
@@ -135,7 +156,9 @@ class WireBridgeTest : public ::testing::Test {
 TEST_F(WireBridgeTest, TheSenderIsTheDocumentThatPostedTheCall) {
   const std::string version = wire(kKey, 1, "app.version");
   const std::string granted = R"({"id":1,"ok":true,"value":"1.0.1"})";
-  const std::string refused = R"({"id":1,"ok":false,"value":"Command app.version not allowed by ACL"})";
+  // A document no grant covers has its calls answered by its own bridge
+  // script; what reaches the host from one is dropped unread.
+  const std::string refused = "";
   struct Case {
     const char* document;
     std::optional<std::string> current;
@@ -155,6 +178,79 @@ TEST_F(WireBridgeTest, TheSenderIsTheDocumentThatPostedTheCall) {
       {"", std::nullopt, refused},
   };
   for (const Case& c : cases) EXPECT_EQ(send(version, from(c.document, c.current)), c.answer) << c.document;
+  gate.set_value();
+}
+
+// A call as a host holds it, recording which of its parts the bridge read.
+class RecordedCall final : public IncomingCall {
+ public:
+  RecordedCall(std::string wire, std::size_t size, BridgeSender sender, std::vector<std::string>& reads)
+      : wire_(std::move(wire)), size_(size), sender_(std::move(sender)), reads_(reads) {}
+  std::size_t size() const override {
+    reads_.push_back("size");
+    return size_;
+  }
+  std::string head(std::size_t n) const override {
+    reads_.push_back("head " + std::to_string(n));
+    return wire_.substr(0, n);
+  }
+  BridgeSender sender() const override {
+    reads_.push_back("sender");
+    return sender_;
+  }
+  std::string text() const override {
+    reads_.push_back("text");
+    return wire_;
+  }
+
+ private:
+  std::string wire_;
+  std::size_t size_;
+  BridgeSender sender_;
+  std::vector<std::string>& reads_;
+};
+
+TEST_F(WireBridgeTest, ChecksRunInTheOrderSizeKeySenderParseAndReadNoFurtherThanTheyPass) {
+  const std::string version = wire(kKey, 7, "app.version");
+  const std::string key_head = "head " + std::to_string(std::string_view(kKey).size() + 1);
+  const std::string too_large = R"({"id":null,"ok":false,"value":"Call too large"})";
+  const std::string big_args = std::string(kKey) + R"( {"id":7,"command":"app.version","args":{"x":")" +
+                               std::string(kMaxCallBytes, 'a') + R"("}})";
+  const std::vector<std::string> all = {"size", key_head, "sender", "text"};
+  const struct Case {
+    const char* what;
+    std::string wire;
+    std::size_t size;  // as the host reports it
+    const char* document;
+    std::string answer;
+    std::vector<std::string> reads;
+  } cases[] = {
+      {"granted", version, version.size(), "sanvr://localhost/", R"({"id":7,"ok":true,"value":"1.0.1"})", all},
+      {"at the bound", version, kMaxCallBytes, "sanvr://localhost/", R"({"id":7,"ok":true,"value":"1.0.1"})", all},
+      {"over the bound: nothing else read", version, kMaxCallBytes + 1, "sanvr://localhost/", too_large, {"size"}},
+      {"too large, and a wrong key and sender too", wire("another-run-key-1234", 7, "app.version"), kMaxCallBytes + 1,
+       "https://sanvir.com/", too_large, {"size"}},
+      {"the size given was a lower bound", big_args, 100, "sanvr://localhost/", too_large, all},
+      {"wrong key: neither sender nor text read", wire("another-run-key-1234", 7, "app.version"), 60,
+       "sanvr://localhost/", "", {"size", key_head}},
+      {"the key without its space", std::string(kKey) + "{}", 22, "sanvr://localhost/", "", {"size", key_head}},
+      {"a longer key", std::string(kKey) + "x " + R"({"id":7,"command":"app.version"})", 60, "sanvr://localhost/",
+       "", {"size", key_head}},
+      {"the key alone", kKey, 20, "sanvr://localhost/", "", {"size", key_head}},
+      {"remote sender: text never read", version, version.size(), "https://sanvir.com/", "",
+       {"size", key_head, "sender"}},
+      {"data: sender", version, version.size(), "data:text/html,x", "", {"size", key_head, "sender"}},
+      {"malformed", std::string(kKey) + " {not json", 30, "sanvr://localhost/", "", all},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> reads;
+    auto done = std::make_shared<std::promise<std::string>>();
+    auto got = done->get_future();
+    bridge->receive(RecordedCall(c.wire, c.size, from(c.document), reads), answer_into(done));
+    ASSERT_EQ(got.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.what;
+    EXPECT_EQ(got.get(), c.answer) << c.what;
+    EXPECT_EQ(reads, c.reads) << c.what;
+  }
   gate.set_value();
 }
 

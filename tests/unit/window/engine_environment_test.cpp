@@ -1,9 +1,8 @@
-// The engine environment's portable pieces: the language tag handed to the engine,
-// the spell checker's languages and the names downloads are saved under.
+// The engine environment's portable pieces: the browser arguments, the language tag
+// handed to the engine and the spell checker's languages.
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -27,45 +26,7 @@ TEST(EngineEnvironment, LanguageTagFromTheLocale) {
   EXPECT_EQ(preferred_language({}), "en-US");
 }
 
-TEST(EngineEnvironment, DownloadNamesStayInTheFolderAndNeverOverwrite) {
-  struct Case {
-    const char* suggested;
-    const char* saved;
-  } cases[] = {
-      {"notes.pdf", "notes.pdf"},      {"../../etc/passwd", "passwd"}, {"..\\..\\boot.ini", "boot.ini"},
-      {"/abs/path/x.txt", "x.txt"},    {"..", "download"},             {"", "download"},
-      {"dir/", "download"},            {".hidden", ".hidden"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(safe_download_name(c.suggested), c.saved) << c.suggested;
-
-  std::set<std::string> taken{"lesson.pdf", "lesson (1).pdf", "archive.tar.gz", "README"};
-  auto exists = [&](const std::string& n) { return taken.contains(n); };
-  EXPECT_EQ(first_free_name("fresh.pdf", exists), "fresh.pdf");
-  EXPECT_EQ(first_free_name("lesson.pdf", exists), "lesson (2).pdf");
-  EXPECT_EQ(first_free_name("archive.tar.gz", exists), "archive (1).tar.gz");
-  EXPECT_EQ(first_free_name("README", exists), "README (1)");
-
-  // A file name has at most 255 bytes: a longer suggestion keeps its extension and
-  // loses the end of its stem, never in the middle of a character, and the number
-  // of a taken name makes room for itself.
-  const std::string arabic_stem = [] {
-    std::string s;
-    for (int i = 0; i < 200; ++i) s += "\xD8\xB3";  // 400 bytes of two-byte letters
-    return s;
-  }();
-  struct Long {
-    std::string suggested, saved;
-  } long_cases[] = {
-      {std::string(300, 'a') + ".pdf", std::string(251, 'a') + ".pdf"},
-      {arabic_stem + ".pdf", arabic_stem.substr(0, 250) + ".pdf"},  // 254 bytes: no half letter
-      {std::string(300, 'b'), std::string(255, 'b')},
-      {"c." + std::string(300, 'd'), ("c." + std::string(300, 'd')).substr(0, 255)},
-      {std::string(300, '.'), "download"},
-  };
-  for (const auto& c : long_cases) EXPECT_EQ(safe_download_name(c.suggested), c.saved) << c.suggested;
-  auto all_taken_once = [](const std::string& n) { return n.size() == 255 && n.find(" (") == std::string::npos; };
-  EXPECT_EQ(first_free_name(std::string(251, 'a') + ".pdf", all_taken_once), std::string(247, 'a') + " (1).pdf");
-  EXPECT_EQ(first_free_name(std::string(255, 'b'), all_taken_once), std::string(251, 'b') + " (1)");
+TEST(EngineEnvironment, BrowserArguments) {
   EXPECT_EQ(kBrowserArguments,
             "--disable-features=msWebOOUI,msPdfOOUI,msSmartScreenProtection --autoplay-policy=no-user-gesture-required");
 }

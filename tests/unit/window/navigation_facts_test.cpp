@@ -72,11 +72,45 @@ TEST(NavigationFacts, NewWindowFromMainFrame) {
       {"https://sanvir.com/", true},            {"https://sanvir.com/lesson/1?x", true},
       {"https://other.example/frame", false},   {"https://other.example/", false},
       {"http://sanvir.com/", false},            {"https://www.sanvir.com/", false},
-      {"https://sanvir.com:8443/", false},      {std::nullopt, true},  // cannot tell: bounded as the top's
-      {"", true},                               {"not a url", false},
+      {"https://sanvir.com:8443/", false},      {"not a url", false},
+      // No referrer (noreferrer, a no-referrer policy, data:, blob: and sandboxed
+      // documents): the asker cannot be told, so it counts as a sub-frame.
+      {std::nullopt, false},                    {"", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(new_window_from_main_frame(c.referrer, top), c.main) << (c.referrer ? *c.referrer : "(none)");
+  // The application's own local page sends no referrer; its requests are its own.
+  // Another top without a referrer, or a referrer naming the local origin from an
+  // outside top, proves nothing.
+  EXPECT_TRUE(new_window_from_main_frame(std::nullopt, "sanvr://localhost/index.html", kLinuxLocalOrigin));
+  EXPECT_TRUE(new_window_from_main_frame("", "sanvr://localhost/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "sanvr://localhost/index.html"));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "https://sanvir.com/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "sanvr://elsewhere/", kLinuxLocalOrigin));
+  EXPECT_FALSE(new_window_from_main_frame(std::nullopt, "data:text/html,x", kLinuxLocalOrigin));
+  // Before the first document has committed there is no top document to match.
+  EXPECT_FALSE(new_window_from_main_frame("https://sanvir.com/", ""));
+}
+
+TEST(NavigationFacts, FramesWhoseReferrerNamesTheTop) {
+  const std::string_view top = "https://sanvir.com/lesson/1";
+  struct Case {
+    std::string_view frame;
+    bool speaks_as_top;
+  } cases[] = {
+      {"about:srcdoc", true},                     {"about:blank", true},
+      {"", true},                                 {"https://sanvir.com/embed", true},
+      {"https://sanvir.com/lesson/1", true},      {"blob:https://sanvir.com/3f2a", true},
+      {"https://other.example/frame", false},     {"https://www.sanvir.com/", false},
+      {"http://sanvir.com/", false},              {"blob:https://other.example/3f2a", false},
+      {"data:text/html,x", false},                {"https://sanvir.com:8443/", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(frame_speaks_as_top(c.frame, "null", top), c.speaks_as_top) << c.frame << ", sandboxed";
+    // Not sandboxed, the same documents are the top's own or plainly another origin's.
+    EXPECT_FALSE(frame_speaks_as_top(c.frame, "https://sanvir.com", top)) << c.frame;
+    EXPECT_FALSE(frame_speaks_as_top(c.frame, "https://other.example", top)) << c.frame;
+  }
 }
 
 }  // namespace

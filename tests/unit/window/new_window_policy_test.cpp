@@ -73,6 +73,25 @@ INSTANTIATE_TEST_SUITE_P(Requests, NewWindowTable, ::testing::Values(
     NewWindowCase{"ms-msdt:/id PCWDiagnostic", kNone, kNone},
     NewWindowCase{"javascript:alert(1)", kNone, kNone}));
 
+TEST(NewWindowPolicy, OnlyTheTopDocumentLoadsAPlatformPage) {
+  RecordingHost host;
+  auto opener = std::make_shared<RecordingOpener>();
+  NewWindowPolicy policy(host, opener, "sanvir.com");
+  // A frame's request, or one whose asker is unknown, loads nothing and is handed
+  // nowhere, with or without a person's action; an outside URL still goes.
+  for (const HandoffCause& frame : {HandoffCause::script(false), HandoffCause::person(4, false)}) {
+    EXPECT_EQ(policy.handle_new_window_text("https://sanvir.com/victim", {}, frame), NewWindowDecision::Deny);
+    EXPECT_EQ(policy.handle_new_window_text("https://www.sanvir.com/victim", {}, frame), NewWindowDecision::Deny);
+  }
+  EXPECT_TRUE(host.navigated().empty());
+  EXPECT_TRUE(opener->opened().empty());
+  policy.handle_new_window_text("https://other.example/", {}, HandoffCause::person(5, false));
+  EXPECT_EQ(opener->opened().size(), 1u);
+  for (const HandoffCause& top : {HandoffCause::script(true), HandoffCause::person(6)})
+    policy.handle_new_window_text("https://sanvir.com/next", {}, top);
+  EXPECT_EQ(host.navigated().size(), 2u);
+}
+
 TEST(NewWindowPolicy, WithoutAMainWindowAPlatformPageOpensNowhere) {
   RecordingHost host(std::nullopt);
   auto opener = std::make_shared<RecordingOpener>();

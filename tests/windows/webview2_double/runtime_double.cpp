@@ -12,14 +12,29 @@
 // Every call is written, with its values, to the file named by SANVIR_DOUBLE_LOG;
 // once the host's first navigation has been decided it plays the steps of the
 // file named by SANVIR_DOUBLE_SCRIPT (see run_step). SANVIR_DOUBLE_MODE may hold
-// fail-environment, hold-controller, fail-script, old-runtime.
+// fail-environment, hold-controller, fail-script, old-runtime, fail-controller=N
+// (the first N controller creations fail as a passing fault would) and
+// invalid-state-controller (every one fails with ERROR_INVALID_STATE).
+//
+// It holds the host to part of COM's contract: the references the host takes on
+// environments, controllers and web views are counted and audited at the end of
+// the process ("audit exit"); Close lets go of the host's handlers, audits them
+// ("audit close") and no event follows; a call from another thread than the
+// environment's, or after Close, is recorded as "wrong-thread" or "after-close".
+// A new engine the host starts after Close is audited at its start ("audit
+// restart"): nothing of the closed one may still be held.
+// The module pins itself, as the runtime's client library does, so Microsoft's
+// loader can free its own reference after the entry returns.
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
 #include <objbase.h>
+#include <shobjidl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -76,7 +91,23 @@ std::string env(const char* name) {
 
 bool mode(const char* flag) { return env("SANVIR_DOUBLE_MODE").find(flag) != std::string::npos; }
 
+DWORD g_ui_thread = 0;      // the thread that created the environment
+// The host closed the controller it drives; cleared when it starts a new engine
+// (see the entry point).
+std::atomic<bool> g_closed{false};
+
+void write_line(const std::string& line);
+
+// Every call of the host is recorded; one from another thread than the one that
+// created the environment, or one after Close, is recorded as such as well.
 void record(const std::string& line) {
+  const bool host_call = line.rfind("call ", 0) == 0 || line.rfind("set ", 0) == 0;
+  if (host_call && g_ui_thread != 0 && GetCurrentThreadId() != g_ui_thread) write_line("wrong-thread " + line);
+  if (host_call && g_closed && line != "call Close") write_line("after-close " + line);
+  write_line(line);
+}
+
+void write_line(const std::string& line) {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_lines.push_back(line);
   if (g_log_path.empty()) return;
@@ -144,20 +175,69 @@ void fill(Vtbl& vtbl) {
   fill_slots<Table>(reinterpret_cast<void**>(&vtbl), std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
-template <class I>
-ULONG STDMETHODCALLTYPE add_ref(I*) { return 2; }
-template <class I>
-ULONG STDMETHODCALLTYPE release(I*) { return 1; }  // the double's objects live as long as the process
+// The references the host holds on the environments, controllers and web views,
+// counted for real: the double keeps its own objects alive regardless, and audits
+// the counts when the process ends (audit_references). Other objects answer with
+// constants.
+struct Counted {
+  std::string name;
+  long host = 0;
+};
+std::mutex g_count_mutex;
+std::vector<std::pair<const void*, Counted>> g_counted;
 
-// QueryInterface over a list of identifiers the object answers to.
+void count_references(const void* object, const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  g_counted.push_back({object, Counted{name}});
+}
+
+Counted* counted(const void* object) {
+  for (auto& entry : g_counted)
+    if (entry.first == object) return &entry.second;
+  return nullptr;
+}
+
+template <class I>
+ULONG STDMETHODCALLTYPE add_ref(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  return c ? static_cast<ULONG>(++c->host + 1) : 2;
+}
+template <class I>
+ULONG STDMETHODCALLTYPE release(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  if (c == nullptr) return 1;  // the double's objects live as long as the process
+  if (--c->host < 0) write_line("audit over-release " + c->name);
+  return static_cast<ULONG>(c->host + 1);
+}
+
+// "held_by_host=<sum> <name>=<count> ...": what the host still holds.
+std::string reference_text() {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  long sum = 0;
+  std::string each;
+  for (const auto& entry : g_counted) {
+    sum += entry.second.host;
+    each += " " + entry.second.name + "=" + std::to_string(entry.second.host);
+  }
+  return "held_by_host=" + std::to_string(sum) + each;
+}
+
+// QueryInterface over a list of identifiers the object answers to; an answer
+// carries a reference, as COM has it.
 template <class I>
 HRESULT query(I* self, REFIID riid, void** out, std::initializer_list<const IID*> iids) {
   if (out == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown)) { *out = self; return S_OK; }
-  for (const IID* iid : iids)
-    if (IsEqualIID(riid, *iid)) { *out = self; return S_OK; }
-  *out = nullptr;
-  return E_NOINTERFACE;
+  bool found = IsEqualIID(riid, IID_IUnknown);
+  for (const IID* iid : iids) found = found || IsEqualIID(riid, *iid);
+  if (!found) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = self;
+  self->lpVtbl->AddRef(self);
+  return S_OK;
 }
 
 template <class I>
@@ -173,8 +253,11 @@ bool newer() { return !mode("old-runtime"); }
 struct Settings { ICoreWebView2Settings9 iface; };
 struct Profile { ICoreWebView2Profile iface; };
 struct WebView;
-struct Controller { ICoreWebView2Controller2 iface; WebView* view; HWND parent; };
-struct Environment { ICoreWebView2Environment iface; };
+struct Controller { ICoreWebView2Controller3 iface; WebView* view; HWND parent; bool closed = false; };
+struct Environment {
+  ICoreWebView2Environment iface;
+  ICoreWebView2NewBrowserVersionAvailableEventHandler* on_new_version = nullptr;
+};
 struct Response {
   ICoreWebView2WebResourceResponse iface;
   IStream* content;
@@ -197,6 +280,8 @@ struct WebView {
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
   ICoreWebView2DownloadStartingEventHandler* on_download = nullptr;
   ICoreWebView2ProcessFailedEventHandler* on_process_failed = nullptr;
+  ICoreWebView2ContainsFullScreenElementChangedEventHandler* on_full_screen = nullptr;
+  BOOL full_screen = FALSE;
 };
 // The script plays once per process, whichever web view (a new one after the
 // browser process ended) made the first navigation.
@@ -382,7 +467,8 @@ struct NewWindowArgs {
   FrameInfo* frame = nullptr;
 };
 
-NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool from_frame) {
+// `frame`: the asking frame's kind as the runtime reports it; "none" for no record.
+NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, const std::string& frame) {
   using Args = ICoreWebView2NewWindowRequestedEventArgs3;
   static ICoreWebView2NewWindowRequestedEventArgs3Vtbl vtbl;
   static bool ready = false;
@@ -417,7 +503,8 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool fro
       return S_OK;
     };
     vtbl.get_OriginalSourceFrameInfo = [](Args* self, ICoreWebView2FrameInfo** out) -> HRESULT {
-      *out = reinterpret_cast<ICoreWebView2FrameInfo*>(&reinterpret_cast<NewWindowArgs*>(self)->frame->iface);
+      FrameInfo* frame = reinterpret_cast<NewWindowArgs*>(self)->frame;
+      *out = frame ? reinterpret_cast<ICoreWebView2FrameInfo*>(&frame->iface) : nullptr;
       return S_OK;
     };
   }
@@ -425,7 +512,9 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, bool fro
   a->iface.lpVtbl = &vtbl;
   a->uri = uri;
   a->user = user;
-  a->frame = make_frame_info(from_frame ? COREWEBVIEW2_FRAME_KIND_IFRAME : COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
+  if (frame == "iframe") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_IFRAME);
+  else if (frame == "unknown") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_UNKNOWN);
+  else if (frame != "none") a->frame = make_frame_info(COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
   return a;
 }
 
@@ -444,11 +533,15 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
     vtbl.QueryInterface = [](ICoreWebView2WebMessageReceivedEventArgs* self, REFIID riid, void** out) -> HRESULT {
       return query(self, riid, out, {&IID_ICoreWebView2WebMessageReceivedEventArgs});
     };
+    // Each read is logged, so the order in which the host reads a message shows.
     vtbl.get_Source = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      record("call WebMessage.get_Source");
       *out = engine_string(reinterpret_cast<MessageArgs*>(self)->source);
       return S_OK;
     };
     vtbl.TryGetWebMessageAsString = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      record("call WebMessage.TryGetWebMessageAsString length=" +
+             std::to_string(reinterpret_cast<MessageArgs*>(self)->text.size()));
       *out = engine_string(reinterpret_cast<MessageArgs*>(self)->text);
       return S_OK;
     };
@@ -460,10 +553,50 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
   return a;
 }
 
+struct Headers {
+  ICoreWebView2HttpRequestHeaders iface;
+  std::vector<std::pair<std::wstring, std::wstring>> fields;
+};
 struct Request {
   ICoreWebView2WebResourceRequest iface;
   std::wstring uri;
+  Headers* headers;
 };
+
+// Header names compare without regard to case, as HTTP has them.
+bool same_name(const std::wstring& a, const wchar_t* b) { return b != nullptr && _wcsicmp(a.c_str(), b) == 0; }
+
+Headers* make_headers(const std::vector<std::pair<std::wstring, std::wstring>>& fields) {
+  static ICoreWebView2HttpRequestHeadersVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2HttpRequestHeaders* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2HttpRequestHeaders});
+    };
+    vtbl.Contains = [](ICoreWebView2HttpRequestHeaders* self, LPCWSTR name, BOOL* out) -> HRESULT {
+      *out = FALSE;
+      for (const auto& field : reinterpret_cast<Headers*>(self)->fields)
+        if (same_name(field.first, name)) *out = TRUE;
+      return S_OK;
+    };
+    vtbl.GetHeader = [](ICoreWebView2HttpRequestHeaders* self, LPCWSTR name, LPWSTR* out) -> HRESULT {
+      for (const auto& field : reinterpret_cast<Headers*>(self)->fields)
+        if (same_name(field.first, name)) {
+          *out = engine_string(field.second);
+          return S_OK;
+        }
+      *out = nullptr;
+      return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    };
+  }
+  auto* h = new Headers{};
+  h->iface.lpVtbl = &vtbl;
+  h->fields = fields;
+  return h;
+}
 struct ResourceArgs {
   ICoreWebView2WebResourceRequestedEventArgs iface;
   Request* request;
@@ -471,7 +604,8 @@ struct ResourceArgs {
   ICoreWebView2WebResourceResponse* response = nullptr;
 };
 
-ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                 const std::vector<std::pair<std::wstring, std::wstring>>& headers) {
   static ICoreWebView2WebResourceRequestVtbl request_vtbl;
   static ICoreWebView2WebResourceRequestedEventArgsVtbl vtbl;
   static bool ready = false;
@@ -488,6 +622,10 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
     };
     request_vtbl.get_Method = [](ICoreWebView2WebResourceRequest*, LPWSTR* out) -> HRESULT {
       *out = engine_string(L"GET");
+      return S_OK;
+    };
+    request_vtbl.get_Headers = [](ICoreWebView2WebResourceRequest* self, ICoreWebView2HttpRequestHeaders** out) -> HRESULT {
+      *out = &reinterpret_cast<Request*>(self)->headers->iface;
       return S_OK;
     };
     fill<7>(vtbl);
@@ -512,6 +650,7 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
   auto* r = new Request{};
   r->iface.lpVtbl = &request_vtbl;
   r->uri = uri;
+  r->headers = make_headers(headers);
   auto* a = new ResourceArgs{};
   a->iface.lpVtbl = &vtbl;
   a->request = r;
@@ -519,10 +658,52 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
   return a;
 }
 
+// A download the double has started: its state and the host's StateChanged
+// handler, if it asked for one.
+struct DownloadOperation {
+  ICoreWebView2DownloadOperation iface;
+  COREWEBVIEW2_DOWNLOAD_STATE state = COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS;
+  BOOL can_resume = FALSE;
+  ICoreWebView2StateChangedEventHandler* on_state = nullptr;
+};
+std::vector<DownloadOperation*> g_downloads;
+
+DownloadOperation* make_download_operation() {
+  static ICoreWebView2DownloadOperationVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2DownloadOperation* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2DownloadOperation});
+    };
+    vtbl.add_StateChanged = [](ICoreWebView2DownloadOperation* self, ICoreWebView2StateChangedEventHandler* handler,
+                               EventRegistrationToken* token) -> HRESULT {
+      handler->lpVtbl->AddRef(handler);
+      reinterpret_cast<DownloadOperation*>(self)->on_state = handler;
+      token->value = 1;
+      return S_OK;
+    };
+    vtbl.get_State = [](ICoreWebView2DownloadOperation* self, COREWEBVIEW2_DOWNLOAD_STATE* out) -> HRESULT {
+      *out = reinterpret_cast<DownloadOperation*>(self)->state;
+      return S_OK;
+    };
+    vtbl.get_CanResume = [](ICoreWebView2DownloadOperation* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<DownloadOperation*>(self)->can_resume;
+      return S_OK;
+    };
+  }
+  auto* d = new DownloadOperation{};
+  d->iface.lpVtbl = &vtbl;
+  return d;
+}
+
 struct DownloadArgs {
   ICoreWebView2DownloadStartingEventArgs iface;
   std::wstring path;
   BOOL handled = FALSE, cancel = FALSE;
+  DownloadOperation* operation;
 };
 
 DownloadArgs* make_download_args(const std::wstring& path) {
@@ -534,6 +715,11 @@ DownloadArgs* make_download_args(const std::wstring& path) {
     set_unknown(vtbl);
     vtbl.QueryInterface = [](ICoreWebView2DownloadStartingEventArgs* self, REFIID riid, void** out) -> HRESULT {
       return query(self, riid, out, {&IID_ICoreWebView2DownloadStartingEventArgs});
+    };
+    vtbl.get_DownloadOperation = [](ICoreWebView2DownloadStartingEventArgs* self,
+                                    ICoreWebView2DownloadOperation** out) -> HRESULT {
+      *out = &reinterpret_cast<DownloadArgs*>(self)->operation->iface;
+      return S_OK;
     };
     vtbl.get_ResultFilePath = [](ICoreWebView2DownloadStartingEventArgs* self, LPWSTR* out) -> HRESULT {
       *out = engine_string(reinterpret_cast<DownloadArgs*>(self)->path);
@@ -555,6 +741,8 @@ DownloadArgs* make_download_args(const std::wstring& path) {
   auto* a = new DownloadArgs{};
   a->iface.lpVtbl = &vtbl;
   a->path = path;
+  a->operation = make_download_operation();
+  g_downloads.push_back(a->operation);
   return a;
 }
 
@@ -630,31 +818,31 @@ COREWEBVIEW2_PROCESS_FAILED_REASON process_failed_reason(const std::string& name
 
 // A dialog of this thread's (a task dialog the host shows), with the texts of
 // its parts.
-struct FoundDialog {
+struct FoundTaskDialog {
   HWND hwnd = nullptr;
   std::string texts;
 };
 
-std::string window_text(HWND hwnd) {
+std::string caption_of(HWND hwnd) {
   wchar_t text[512] = {};
   GetWindowTextW(hwnd, text, 512);
   return utf8(text);
 }
 
-FoundDialog find_dialog() {
-  FoundDialog found;
+FoundTaskDialog find_task_dialog() {
+  FoundTaskDialog found;
   EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) -> BOOL {
     wchar_t cls[64] = {};
     GetClassNameW(hwnd, cls, 64);
     if (!IsWindowVisible(hwnd) || std::wstring(cls) != L"#32770") return TRUE;
-    reinterpret_cast<FoundDialog*>(data)->hwnd = hwnd;
+    reinterpret_cast<FoundTaskDialog*>(data)->hwnd = hwnd;
     return FALSE;
   }, reinterpret_cast<LPARAM>(&found));
   if (found.hwnd == nullptr) return found;
-  found.texts = "title=" + window_text(found.hwnd);
+  found.texts = "title=" + caption_of(found.hwnd);
   EnumChildWindows(found.hwnd, [](HWND child, LPARAM data) -> BOOL {
-    const std::string text = window_text(child);
-    if (!text.empty()) reinterpret_cast<FoundDialog*>(data)->texts += "|" + text;
+    const std::string text = caption_of(child);
+    if (!text.empty()) reinterpret_cast<FoundTaskDialog*>(data)->texts += "|" + text;
     return TRUE;
   }, reinterpret_cast<LPARAM>(&found));
   return found;
@@ -667,7 +855,7 @@ bool click_button(HWND dialog, const std::string& labels) {
     auto* s = reinterpret_cast<Search*>(data);
     wchar_t cls[32] = {};
     GetClassNameW(child, cls, 32);
-    const std::string text = window_text(child);
+    const std::string text = caption_of(child);
     if (lstrcmpiW(cls, L"Button") == 0 && !text.empty() && s->labels.find("|" + text + "|") != std::string::npos) {
       s->button = child;
       return FALSE;
@@ -721,8 +909,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  ResourceArgs* args = make_resource_args(uri, context);
+void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                   const std::vector<std::pair<std::wstring, std::wstring>>& headers) {
+  ResourceArgs* args = make_resource_args(uri, context, headers);
   if (g_view->on_resource != nullptr) g_view->on_resource->lpVtbl->Invoke(g_view->on_resource, sender(), &args->iface);
   std::string line = "event WebResourceRequested uri=" + esc(uri.c_str()) + " context=" + std::to_string(context);
   if (args->response == nullptr) return record(line + " response=none");
@@ -747,6 +936,75 @@ void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT co
 
 // ---- the script --------------------------------------------------------------
 
+// "style_caption=<0|1> rect=<l> <t> <r> <b> monitor=<l> <t> <r> <b>" of a window.
+std::string window_text(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  auto rect = [](const RECT& x) {
+    return std::to_string(x.left) + " " + std::to_string(x.top) + " " + std::to_string(x.right) + " " +
+           std::to_string(x.bottom);
+  };
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  return std::string("style_caption=") + ((style & WS_CAPTION) == WS_CAPTION ? "1" : "0") + " rect=" + rect(r) +
+         " monitor=" + rect(monitor.rcMonitor);
+}
+
+// The dialog boxes already dismissed: one may still be on screen for a moment.
+std::vector<HWND> g_dismissed;
+
+// A visible dialog box (class #32770) of this process not yet dismissed, if there is one.
+HWND find_dialog() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM out) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 &&
+            std::find(g_dismissed.begin(), g_dismissed.end(), window) == g_dismissed.end()) {
+          *reinterpret_cast<HWND*>(out) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// A key press (Shift) or a left click in the middle of the main window, sent
+// through the system's input like a device's; waits (half a second at most)
+// until the raw input the host registered for is in this thread's queue.
+void send_person_input(bool click) {
+  std::vector<INPUT> inputs(2);
+  if (click) {
+    RECT client{};
+    HWND parent = g_view->controller->parent;
+    GetClientRect(parent, &client);
+    POINT centre{(client.left + client.right) / 2, (client.top + client.bottom) / 2};
+    ClientToScreen(parent, &centre);
+    SetCursorPos(centre.x, centre.y);
+    inputs[0].type = inputs[1].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  } else {
+    inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = inputs[1].ki.wVk = VK_SHIFT;
+    inputs[0].ki.wScan = inputs[1].ki.wScan = static_cast<WORD>(MapVirtualKeyW(VK_SHIFT, MAPVK_VK_TO_VSC));
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  }
+  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+  bool queued = false;
+  for (DWORD start = GetTickCount(); !queued && GetTickCount() - start < 500; Sleep(1))
+    queued = (HIWORD(GetQueueStatus(QS_RAWINPUT)) & QS_RAWINPUT) != 0;
+  record(std::string("input ") + (click ? "click" : "key") + " sent=" + std::to_string(sent) +
+         " queued=" + (queued ? "1" : "0") + " foreground=" +
+         (GetForegroundWindow() == g_view->controller->parent ? "1" : "0"));
+}
+
 std::vector<std::string> g_steps;
 std::size_t g_next = 0;
 DWORD g_wait_started = 0;
@@ -756,10 +1014,21 @@ void run_next();
 // One step; returns false to be asked again (a wait not yet satisfied).
 //   navigate <uri> [user] [redirect]   NavigationStarting of the main frame
 //   framenavigate <uri> [user]         FrameNavigationStarting of a sub-frame
-//   newwindow <uri> [user] [frame]     NewWindowRequested (from a sub-frame)
-//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key)
+//   newwindow <uri> [user] [frame|unknown|noframe]
+//                                      NewWindowRequested (from a sub-frame, from a
+//                                      frame of unknown kind, with no frame record)
+//   input key|click                    a person's key press or click, through the
+//                                      system's input (SendInput); the step ends
+//                                      with its raw input queued, unhandled, for
+//                                      the window, so the next event overtakes it;
+//                                      it waits (5 s at most) for the window to
+//                                      be the active one
+//   clock <name>                       a line in the record with the tick count
+//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key; $PAD: 1,100,000 x)
 //   resource <uri> [ping]              WebResourceRequested
 //   download <path>                    DownloadStarting with a proposed path
+//   downloadstate <n> <state>          StateChanged of the n-th download (from 1):
+//                                      completed, interrupted (for good) or resumable
 //   source <uri>                       the view's current address from now on
 //   document [error]                   ContentLoading: a new document at the
 //                                      view's address (a reload), or an error page
@@ -771,11 +1040,20 @@ void run_next();
 //                                      framerender, utility, sandbox, gpu, plugin,
 //                                      broker, unknown; reason terminated, crashed,
 //                                      oom, launch (else unexpected)
-//   dialog <label>[|<label>...]        until a dialog of the host's is up (5 s at
-//                                      most): records its texts, clicks the button
+//   taskdialog <label>[|<label>...]    until a task dialog of the host's is up (5 s
+//                                      at most): records its texts, clicks the button
 //                                      with one of the labels
-//   nodialog                           records whether a dialog of the host's is up
+//   notaskdialog                       records whether a task dialog of the host's is up
 //   pause <ms>                         lets that much time pass
+//   minimize, restore                  the user minimises the window, restores it
+//   logoff                             the session ends (WM_QUERYENDSESSION, WM_ENDSESSION)
+//   fullscreen <1|0>                   an element of the page enters or leaves full screen
+//   window                             a line with the parent window's style and rectangle
+//   newversion                         a runtime update is ready (NewBrowserVersionAvailable)
+//   dpi <n>                            the window moves to a monitor of n DPI (WM_DPICHANGED)
+//   textscale <percent>                the user picks another Text size (WM_SETTINGCHANGE)
+//   dialog                             until a dialog box of this process shows (30 s at
+//                                      most): records its owner and thread, dismisses it
 // A step written "& <step>" runs in the same turn as the one before it: nothing
 // the host posted to its own window in between is handled first (not for wait).
 bool run_step(const std::string& step) {
@@ -785,7 +1063,13 @@ bool run_step(const std::string& step) {
   std::string rest;
   std::getline(in, rest);
   if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
-  const bool user = rest.find("user") != std::string::npos;
+  std::vector<std::string> words;
+  {
+    std::istringstream split(rest);
+    for (std::string w; split >> w;) words.push_back(w);
+  }
+  auto flag = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
+  const bool user = flag("user");
   if (verb == "navigate") {
     fire_navigation(wide(a), user, rest.find("redirect") != std::string::npos, "page");
   } else if (verb == "framenavigate") {
@@ -795,23 +1079,48 @@ bool run_step(const std::string& step) {
     record("event FrameNavigationStarting uri=" + esc(a) + " user=" + (user ? "1" : "0") +
            " cancel=" + (args->cancel ? "1" : "0"));
   } else if (verb == "newwindow") {
-    NewWindowArgs* args = make_new_window_args(wide(a), user, rest.find("frame") != std::string::npos);
+    const std::string frame = flag("frame") ? "iframe" : flag("unknown") ? "unknown" : flag("noframe") ? "none" : "main";
+    NewWindowArgs* args = make_new_window_args(wide(a), user, frame);
     if (g_view->on_new_window != nullptr)
       g_view->on_new_window->lpVtbl->Invoke(g_view->on_new_window, sender(),
                                             reinterpret_cast<ICoreWebView2NewWindowRequestedEventArgs*>(&args->iface));
-    record("event NewWindowRequested uri=" + esc(a) + " handled=" + (args->handled ? "1" : "0") +
+    record("event NewWindowRequested uri=" + esc(a) + " user=" + (user ? "1" : "0") + " frame=" + frame +
+           " handled=" + (args->handled ? "1" : "0") +
            " newwindow=" + (args->new_window ? "1" : "0"));
   } else if (verb == "message") {
-    MessageArgs* args = make_message_args(wide(a), wide(replace_all(rest, "$KEY", invoke_key())));
+    // $PAD: text past the bridge's limit of a call (1 MiB).
+    MessageArgs* args = make_message_args(
+        wide(a), wide(replace_all(replace_all(rest, "$KEY", invoke_key()), "$PAD", std::string(1100000, 'x'))));
     if (g_view->on_message != nullptr) g_view->on_message->lpVtbl->Invoke(g_view->on_message, sender(), &args->iface);
     record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()));
   } else if (verb == "resource") {
-    fire_resource(wide(a), rest == "ping" ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    // resource <uri> [ping] [Name=value ...]: the request's context and headers.
+    std::istringstream words(rest);
+    bool ping = false;
+    std::vector<std::pair<std::wstring, std::wstring>> headers;
+    for (std::string word; words >> word;) {
+      if (word == "ping") ping = true;
+      else if (const std::size_t eq = word.find('='); eq != std::string::npos)
+        headers.emplace_back(wide(word.substr(0, eq)), wide(word.substr(eq + 1)));
+    }
+    fire_resource(wide(a), ping ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+                  headers);
   } else if (verb == "download") {
     DownloadArgs* args = make_download_args(wide(a));
     if (g_view->on_download != nullptr) g_view->on_download->lpVtbl->Invoke(g_view->on_download, sender(), &args->iface);
     record("event DownloadStarting path=" + esc(args->path.c_str()) + " handled=" + (args->handled ? "1" : "0") +
            " cancel=" + (args->cancel ? "1" : "0"));
+  } else if (verb == "downloadstate") {
+    const std::size_t n = std::strtoul(a.c_str(), nullptr, 10);
+    if (n == 0 || n > g_downloads.size()) {
+      record("bad-step " + esc(step));
+      return true;
+    }
+    DownloadOperation* d = g_downloads[n - 1];
+    d->state = rest == "completed" ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+    d->can_resume = rest == "resumable";
+    if (d->on_state != nullptr) d->on_state->lpVtbl->Invoke(d->on_state, &d->iface, nullptr);
+    record("event DownloadStateChanged n=" + a + " state=" + rest + " handler=" + (d->on_state ? "1" : "0"));
   } else if (verb == "source") {
     g_view->source = wide(a);
   } else if (verb == "document") {
@@ -841,25 +1150,99 @@ bool run_step(const std::string& step) {
     if (g_view->on_process_failed != nullptr)
       g_view->on_process_failed->lpVtbl->Invoke(g_view->on_process_failed, sender(),
                                                 reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(&args->iface));
-  } else if (verb == "dialog") {
+  } else if (verb == "taskdialog") {
     if (g_wait_started == 0) g_wait_started = GetTickCount();
-    const FoundDialog dialog = find_dialog();
+    const FoundTaskDialog dialog = find_task_dialog();
     if (dialog.hwnd == nullptr) {
       if (GetTickCount() - g_wait_started < 5000) return false;
-      record("timeout dialog");
+      record("timeout taskdialog");
     } else {
       const std::string labels = rest.empty() ? a : a + " " + rest;
       const bool clicked = click_button(dialog.hwnd, labels);
-      record("dialog " + esc(dialog.texts) + " clicked=" + (clicked ? labels : std::string("none")));
+      record("taskdialog " + esc(dialog.texts) + " clicked=" + (clicked ? labels : std::string("none")));
     }
     g_wait_started = 0;
-  } else if (verb == "nodialog") {
-    const FoundDialog dialog = find_dialog();
-    record(dialog.hwnd == nullptr ? "no dialog" : "dialog up " + esc(dialog.texts));
+  } else if (verb == "notaskdialog") {
+    const FoundTaskDialog dialog = find_task_dialog();
+    record(dialog.hwnd == nullptr ? "no taskdialog" : "taskdialog up " + esc(dialog.texts));
   } else if (verb == "pause") {
     if (g_wait_started == 0) g_wait_started = GetTickCount();
     if (GetTickCount() - g_wait_started < static_cast<DWORD>(std::stoul(a))) return false;
     g_wait_started = 0;
+  } else if (verb == "minimize" || verb == "restore") {
+    record("mark " + verb);
+    ShowWindow(g_view->controller->parent, verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+    record("mark " + verb + " done iconic=" + (IsIconic(g_view->controller->parent) ? "1" : "0"));
+  } else if (verb == "logoff") {
+    // As Windows ends a session: asked first, then told it ends.
+    HWND parent = g_view->controller->parent;
+    const LRESULT agreed = SendMessageW(parent, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    record(std::string("mark logoff agreed=") + (agreed ? "1" : "0"));
+    SendMessageW(parent, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    record("mark survived logoff");
+  } else if (verb == "fullscreen") {
+    g_view->full_screen = a == "1" ? TRUE : FALSE;
+    if (g_view->on_full_screen != nullptr)
+      g_view->on_full_screen->lpVtbl->Invoke(g_view->on_full_screen, sender(), nullptr);
+    record("event ContainsFullScreenElementChanged value=" + a + " " + window_text(g_view->controller->parent));
+  } else if (verb == "window") {
+    record("window " + window_text(g_view->controller->parent));
+  } else if (verb == "newversion") {
+    if (g_environment->on_new_version != nullptr)
+      g_environment->on_new_version->lpVtbl->Invoke(g_environment->on_new_version, &g_environment->iface, nullptr);
+    record("event NewBrowserVersionAvailable");
+  } else if (verb == "dpi") {
+    // The window moved to a monitor of this DPI: the system's suggested rectangle
+    // keeps its top left corner and scales its size.
+    HWND parent = g_view->controller->parent;
+    RECT r{};
+    GetWindowRect(parent, &r);
+    const int dpi = std::atoi(a.c_str());
+    const int old_dpi = static_cast<int>(GetDpiForWindow(parent));
+    RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, dpi, old_dpi), r.top + MulDiv(r.bottom - r.top, dpi, old_dpi)};
+    SendMessageW(parent, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    record("mark dpi " + a);
+  } else if (verb == "textscale") {
+    // The user picks another Text size: Windows writes the percentage and tells
+    // every top-level window that a setting changed.
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+      const DWORD percent = static_cast<DWORD>(std::atoi(a.c_str()));
+      RegSetValueExW(key, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&percent), sizeof percent);
+      RegCloseKey(key);
+    }
+    SendMessageW(g_view->controller->parent, WM_SETTINGCHANGE, 0, 0);
+    record("mark textscale " + a);
+  } else if (verb == "dialog") {
+    // Waits for a dialog box of this process (the shell's, for a hand-off with
+    // no program), records who made it and whose it is, and dismisses it.
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    HWND dialog = find_dialog();
+    if (dialog == nullptr) {
+      if (GetTickCount() - g_wait_started < 30000) return false;
+      g_wait_started = 0;
+      record("timeout dialog");
+      return true;
+    }
+    g_wait_started = 0;
+    const bool ui_thread = GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId();
+    record(std::string("dialog owner_is_window=") + (GetWindow(dialog, GW_OWNER) == g_view->controller->parent ? "1" : "0") +
+           " ui_thread=" + (ui_thread ? "1" : "0"));
+    g_dismissed.push_back(dialog);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
+  } else if (verb == "input") {
+    // The person acts once the window is on screen and in front (under Wine a
+    // window not yet activated gets no raw input).
+    if (GetForegroundWindow() != g_view->controller->parent) {
+      if (g_wait_started == 0) g_wait_started = GetTickCount();
+      if (GetTickCount() - g_wait_started < 5000) return false;
+    }
+    g_wait_started = 0;
+    send_person_input(a == "click");
+  } else if (verb == "clock") {
+    record("clock " + a + " " + std::to_string(GetTickCount()));
   } else if (verb == "mark") {
     record("mark " + a + (rest.empty() ? "" : " " + rest));
   } else if (!verb.empty()) {
@@ -899,7 +1282,7 @@ WebView* make_web_view(Controller* controller) {
   fill<9>(vtbl);
   set_unknown(vtbl);
   vtbl.QueryInterface = [](ICoreWebView2_22* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2)) { *out = self; return S_OK; }
+    if (IsEqualIID(riid, IID_ICoreWebView2)) return query(self, riid, out, {&IID_ICoreWebView2});
     if (!newer()) return query(self, riid, out, {});
     return query(self, riid, out,
                  {&IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
@@ -942,6 +1325,7 @@ WebView* make_web_view(Controller* controller) {
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
   ADD_HANDLER(DownloadStarting, on_download, ICoreWebView2DownloadStartingEventHandler);
   ADD_HANDLER(ProcessFailed, on_process_failed, ICoreWebView2ProcessFailedEventHandler);
+  ADD_HANDLER(ContainsFullScreenElementChanged, on_full_screen, ICoreWebView2ContainsFullScreenElementChangedEventHandler);
 #undef ADD_HANDLER
   vtbl.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_22* self, LPCWSTR script,
                                                 ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
@@ -986,6 +1370,10 @@ WebView* make_web_view(Controller* controller) {
            " kinds=" + std::to_string(static_cast<unsigned>(kinds)));
     return S_OK;
   };
+  vtbl.get_ContainsFullScreenElement = [](ICoreWebView2_22* self, BOOL* out) -> HRESULT {
+    *out = reinterpret_cast<WebView*>(self)->full_screen;
+    return S_OK;
+  };
   vtbl.get_Profile = [](ICoreWebView2_22* self, ICoreWebView2Profile** out) -> HRESULT {
     *out = &reinterpret_cast<WebView*>(self)->profile->iface;
     return S_OK;
@@ -999,19 +1387,20 @@ WebView* make_web_view(Controller* controller) {
 }
 
 Controller* make_controller(HWND parent) {
-  static ICoreWebView2Controller2Vtbl vtbl;
+  static ICoreWebView2Controller3Vtbl vtbl;
   fill<10>(vtbl);
   set_unknown(vtbl);
-  vtbl.QueryInterface = [](ICoreWebView2Controller2* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) { *out = self; return S_OK; }
-    return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2}
+  vtbl.QueryInterface = [](ICoreWebView2Controller3* self, REFIID riid, void** out) -> HRESULT {
+    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) return query(self, riid, out, {&IID_ICoreWebView2Controller});
+    return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2,
+                                                                              &IID_ICoreWebView2Controller3}
                                           : std::initializer_list<const IID*>{});
   };
-  vtbl.put_IsVisible = [](ICoreWebView2Controller2*, BOOL v) -> HRESULT {
+  vtbl.put_IsVisible = [](ICoreWebView2Controller3*, BOOL v) -> HRESULT {
     record(std::string("call put_IsVisible ") + (v ? "1" : "0"));
     return S_OK;
   };
-  vtbl.put_Bounds = [](ICoreWebView2Controller2* self, RECT r) -> HRESULT {
+  vtbl.put_Bounds = [](ICoreWebView2Controller3* self, RECT r) -> HRESULT {
     RECT client{};
     GetClientRect(reinterpret_cast<Controller*>(self)->parent, &client);
     const bool whole = EqualRect(&r, &client);
@@ -1019,27 +1408,62 @@ Controller* make_controller(HWND parent) {
            " " + std::to_string(r.bottom) + " client=" + (whole ? "1" : "0"));
     return S_OK;
   };
-  vtbl.MoveFocus = [](ICoreWebView2Controller2*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
+  vtbl.MoveFocus = [](ICoreWebView2Controller3*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
     record("call MoveFocus " + std::to_string(reason));
     return S_OK;
   };
-  vtbl.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller2*) -> HRESULT {
+  vtbl.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller3*) -> HRESULT {
     record("call NotifyParentWindowPositionChanged");
     return S_OK;
   };
-  vtbl.Close = [](ICoreWebView2Controller2*) -> HRESULT {
+  vtbl.Close = [](ICoreWebView2Controller3* self) -> HRESULT {
     record("call Close");
+    auto* closing = reinterpret_cast<Controller*>(self);
+    if (closing->closed) return S_OK;
+    closing->closed = true;
+    g_closed = true;
+    // The web view lets go of the host's handlers and raises no event after
+    // this; a handler the host still holds a reference to shows in the audit.
+    WebView* view = reinterpret_cast<Controller*>(self)->view;
+    int released = 0, held = 0;
+    auto let_go = [&](auto*& handler) {
+      if (handler == nullptr) return;
+      ++released;
+      if (handler->lpVtbl->Release(handler) != 0) ++held;
+      handler = nullptr;
+    };
+    let_go(view->on_navigation);
+    let_go(view->on_frame_navigation);
+    let_go(view->on_content);
+    let_go(view->on_new_window);
+    let_go(view->on_message);
+    let_go(view->on_resource);
+    let_go(view->on_download);
+    let_go(view->on_full_screen);
+    let_go(view->on_process_failed);
+    record("audit close handlers_released=" + std::to_string(released) + " held_by_host=" + std::to_string(held));
     return S_OK;
   };
-  vtbl.get_CoreWebView2 = [](ICoreWebView2Controller2* self, ICoreWebView2** out) -> HRESULT {
+  vtbl.get_CoreWebView2 = [](ICoreWebView2Controller3* self, ICoreWebView2** out) -> HRESULT {
     *out = reinterpret_cast<ICoreWebView2*>(&reinterpret_cast<Controller*>(self)->view->iface);
+    (*out)->lpVtbl->AddRef(*out);
     return S_OK;
   };
-  vtbl.get_ParentWindow = [](ICoreWebView2Controller2* self, HWND* out) -> HRESULT {
+  vtbl.get_ParentWindow = [](ICoreWebView2Controller3* self, HWND* out) -> HRESULT {
     *out = reinterpret_cast<Controller*>(self)->parent;
     return S_OK;
   };
-  vtbl.put_DefaultBackgroundColor = [](ICoreWebView2Controller2*, COREWEBVIEW2_COLOR c) -> HRESULT {
+  vtbl.put_ShouldDetectMonitorScaleChanges = [](ICoreWebView2Controller3*, BOOL v) -> HRESULT {
+    record(std::string("set ShouldDetectMonitorScaleChanges ") + (v ? "1" : "0"));
+    return S_OK;
+  };
+  vtbl.put_RasterizationScale = [](ICoreWebView2Controller3*, double scale) -> HRESULT {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", scale);
+    record(std::string("set RasterizationScale ") + text);
+    return S_OK;
+  };
+  vtbl.put_DefaultBackgroundColor = [](ICoreWebView2Controller3*, COREWEBVIEW2_COLOR c) -> HRESULT {
     record("set DefaultBackgroundColor a=" + std::to_string(c.A) + " r=" + std::to_string(c.R) + " g=" +
            std::to_string(c.G) + " b=" + std::to_string(c.B));
     return S_OK;
@@ -1048,6 +1472,10 @@ Controller* make_controller(HWND parent) {
   c->iface.lpVtbl = &vtbl;
   c->parent = parent;
   c->view = make_web_view(c);
+  static int controllers = 0;
+  const std::string n = std::to_string(++controllers);
+  count_references(&c->iface, "controller" + n);
+  count_references(&c->view->iface, "webview" + n);
   return c;
 }
 
@@ -1068,7 +1496,26 @@ Environment* make_environment() {
       PostMessageW(parent, WM_CLOSE, 0, 0);
       return S_OK;
     }
+    // fail-controller=N: the first N creations complete with a passing failure;
+    // invalid-state-controller: every one with ERROR_INVALID_STATE (another
+    // instance holds the profile with other options).
+    static int attempts = 0;
+    ++attempts;
+    HRESULT failure = S_OK;
+    if (mode("invalid-state-controller")) failure = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const std::string modes = env("SANVIR_DOUBLE_MODE");
+    if (const std::size_t at = modes.find("fail-controller="); at != std::string::npos &&
+        attempts <= std::atoi(modes.c_str() + at + 16))
+      failure = E_FAIL;
     handler->lpVtbl->AddRef(handler);
+    if (FAILED(failure)) {
+      later([handler, failure] {
+        record("failed CreateCoreWebView2Controller hr=" + std::to_string(failure));
+        handler->lpVtbl->Invoke(handler, failure, nullptr);
+        handler->lpVtbl->Release(handler);
+      });
+      return S_OK;
+    }
     later([handler, parent] {
       Controller* controller = make_controller(parent);
       g_view = controller->view;
@@ -1100,12 +1547,23 @@ Environment* make_environment() {
     *out = &r->iface;
     return S_OK;
   };
+  vtbl.add_NewBrowserVersionAvailable = [](ICoreWebView2Environment* self,
+                                           ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                           EventRegistrationToken* token) -> HRESULT {
+    record("call add_NewBrowserVersionAvailable");
+    handler->lpVtbl->AddRef(handler);
+    reinterpret_cast<Environment*>(self)->on_new_version = handler;
+    token->value = 1;
+    return S_OK;
+  };
   vtbl.get_BrowserVersionString = [](ICoreWebView2Environment*, LPWSTR* out) -> HRESULT {
     *out = engine_string(L"131.0.2903.112");
     return S_OK;
   };
   auto* e = new Environment{};
   e->iface.lpVtbl = &vtbl;
+  static int environments = 0;
+  count_references(&e->iface, "environment" + std::to_string(++environments));
   return e;
 }
 
@@ -1152,16 +1610,33 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_log_path = env("SANVIR_DOUBLE_LOG");
+  g_ui_thread = GetCurrentThreadId();
+  // Completions and events run from this module after the entry has returned;
+  // Microsoft's loader frees the module it loaded once the entry returns, so the
+  // module keeps itself loaded, as the runtime's client library does.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self);
+  PWSTR aumid = nullptr;
+  record("process aumid=" + (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&aumid)) ? esc(aumid) : std::string("none")));
+  CoTaskMemFree(aumid);
   const DWORD attributes = user_data_folder ? GetFileAttributesW(user_data_folder) : INVALID_FILE_ATTRIBUTES;
   record("entry dll=" + module_path() + " check=" + (check_running_instance ? "1" : "0") +
          " runtime_type=" + std::to_string(runtime_type) + " udf=" + esc(user_data_folder) +
          " udf_is_folder=" + ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ? "1" : "0"));
   record("options " + options_text(options));
+  if (g_closed.exchange(false)) {
+    // A new engine after the host closed its controller (its browser process
+    // ended): the host may only go on with none of the closed engine's objects
+    // held, so no call can reach them; calls on the new one count afresh.
+    write_line("audit restart " + reference_text());
+  }
   if (handler == nullptr) return E_POINTER;
   handler->lpVtbl->AddRef(handler);
   auto complete = [handler] {
     const HRESULT hr = mode("fail-environment") ? E_FAIL : S_OK;
-    if (SUCCEEDED(hr) && g_environment == nullptr) g_environment = make_environment();
+    // A new environment for each creation, as the runtime makes one.
+    if (SUCCEEDED(hr)) g_environment = make_environment();
     record("done environment hr=" + std::to_string(hr));
     handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? &g_environment->iface : nullptr);
     handler->lpVtbl->Release(handler);
@@ -1171,3 +1646,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
+
+// At the end of the process: every reference the host took on the engine's
+// objects has been given back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && !g_counted.empty()) write_line("audit exit " + reference_text());
+  return TRUE;
+}

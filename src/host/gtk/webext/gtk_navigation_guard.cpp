@@ -67,6 +67,39 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   return FALSE;
 }
 
+// Isolated: the page's scripts do not run there, so what it reads of a frame's
+// origin is the engine's.
+WebKitScriptWorld* facts_world = nullptr;
+
+std::string origin_of(WebKitFrame* frame) {
+  std::string origin;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, facts_world);
+  if (!context) return origin;
+  if (JSCValue* value = jsc_context_evaluate(context, "self.origin", -1)) {
+    if (jsc_value_is_string(value)) {
+      char* text = jsc_value_to_string(value);
+      origin = text ? text : "";
+      g_free(text);
+    }
+    g_object_unref(value);
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(context);
+  return origin;
+}
+
+// Reported before the frame's first script can ask for anything: its new-window
+// requests reach the view after this message, on the same channel.
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  if (webkit_frame_is_main_frame(frame)) return;
+  const char* top = webkit_web_page_get_uri(page);
+  const char* uri = webkit_frame_get_uri(frame);
+  if (!top || !sanvir::frame_speaks_as_top(uri ? uri : "", origin_of(frame), top)) return;
+  webkit_web_page_send_message_to_view(
+      page, webkit_user_message_new(sanvir::kFrameSpeaksAsTop, g_variant_new(sanvir::kFrameSpeaksAsTopType, top)),
+      nullptr, nullptr, nullptr);
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
@@ -77,5 +110,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   reporter = std::make_shared<ReportToView>();
   policy = std::make_unique<sanvir::NavigationPolicy>(sanvir::shipped_navigation_settings(), reporter);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
+  facts_world = webkit_script_world_new_with_name("sanvir-navigation-facts");
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
+                   nullptr);
   sanvir::report_permission_calls(extension);
 }

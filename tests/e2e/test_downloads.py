@@ -1,0 +1,172 @@
+"""Downloads a platform page starts, as the engine runs them: names too long to
+be written as they stand, and several downloads under one name at once.
+WebKitGTK writes a running download to "<name>.wkdownload" beside its final
+name and renames it at the end; a file name has at most 255 bytes."""
+import json
+import os
+import threading
+import urllib.parse
+
+from harness import E2ETestCase, Response, page, wait_for
+
+NAME_MAX = 255
+PARTIAL = ".wkdownload"
+
+
+def starter(urls):
+    """The platform page: on load it opens each URL in a frame of its own, all in
+    one turn, so that the downloads start together (clicks of several
+    <a download> in one turn start only the last of them in this engine)."""
+    return page("<p>downloads</p>", """
+addEventListener('load', function () {
+  %s.forEach(function (u) {
+    var f = document.createElement('iframe');
+    f.src = u;
+    document.body.appendChild(f);
+  });
+});""" % json.dumps(urls))
+
+
+def attachment(name, body, pause=None):
+    """An octet stream the server names `name` (UTF-8, RFC 5987-encoded)."""
+    header = "attachment; filename*=UTF-8''" + urllib.parse.quote(name, safe="")
+    return Response(body, content_type="application/octet-stream",
+                    headers=[("Content-Disposition", header)], pause=pause)
+
+
+def fitted(name, room=NAME_MAX - len(PARTIAL)):
+    """`name` shortened to `room` UTF-8 bytes: its extension kept, its stem cut
+    before the first character that would not fit whole."""
+    if len(name.encode()) <= room:
+        return name
+    stem, dot, ext = name.rpartition(".")
+    ext = (dot + ext).encode()
+    out = b""
+    for ch in stem:
+        if len(out) + len(ch.encode()) + len(ext) > room:
+            break
+        out += ch.encode()
+    return (out + ext).decode()
+
+
+# The platform page for downloads one after another: it asks the server what to
+# fetch next and opens that in a frame of its own.
+FOLLOWER = page("<p>downloads</p>", """
+setInterval(function () {
+  fetch('/next').then(function (r) { return r.text(); }).then(function (t) {
+    if (!t) return;
+    var f = document.createElement('iframe');
+    f.src = t;
+    document.body.appendChild(f);
+  });
+}, 100);""")
+
+
+class DownloadTest(E2ETestCase):
+    def listing(self, folder):
+        return sorted(os.listdir(folder))
+
+    def test_long_names_are_saved_shortened_to_fit_beside_the_partial_file(self):
+        # 245 to 300 bytes: each fits a file name by itself, none with the suffix.
+        names = [
+            "a" * 241 + ".pdf",                                # ASCII, 245 bytes
+            "شرح متن الآجرومية في النحو " * 5 + "باب الكلام.pdf",  # two-byte letters
+            "€" * 93 + ".docx",                                # three-byte characters, cut inside one
+            "Lesson 1. " + "ف" * 143 + ".mp3",                 # a dot early on: ".mp3" is kept, 300 bytes
+        ]
+        for n in names:
+            self.assertTrue(245 <= len(n.encode()) <= 300, (n, len(n.encode())))
+        expected = {}
+        for i, n in enumerate(names):
+            body = f"file {i}\n".encode()
+            self.platform.serve(f"/long/{i}", attachment(n, body), host="sanvir.com")
+            expected[fitted(n)] = body
+        self.assertEqual(len(expected), len(names))
+        self.platform.serve("/", starter([f"/long/{i}" for i in range(len(names))]), host="sanvir.com")
+
+        app = self.launch()
+        app.wait_window()
+        folder = app.download_dir
+
+        def all_saved():
+            return all(os.path.isfile(os.path.join(folder, n)) and
+                       open(os.path.join(folder, n), "rb").read() == body for n, body in expected.items())
+        wait_for(all_saved, 30, what=lambda: f"the files under their shortened names {sorted(expected)}; "
+                                             f"the folder has {self.listing(folder)}")
+        wait_for(lambda: self.listing(folder) == sorted(expected), 10,
+                 what=lambda: f"nothing else (no partial file) in the folder: {self.listing(folder)}")
+
+    def test_downloads_under_one_name_at_once_each_get_their_own_name(self):
+        count, size = 5, 8 * 1024 * 1024
+        resume = threading.Event()
+        self.addCleanup(resume.set)
+        # Each answer stops after its first megabyte until all five are under way.
+        bodies = {i: bytes([i]) * size for i in range(count)}
+        self.platform.serve("/files/big", lambda r: attachment(
+            "big.bin", bodies[int(urllib.parse.parse_qs(urllib.parse.urlsplit(r["path"]).query)["n"][0])],
+            pause=(1024 * 1024, resume)), host="sanvir.com")
+        self.platform.serve("/", starter([f"/files/big?n={i}" for i in range(count)]), host="sanvir.com")
+
+        app = self.launch()
+        app.wait_window()
+        folder = app.download_dir
+        wait_for(lambda: len([r for r in self.platform.requests if r["path"].startswith("/files/big")]) == count,
+                 30, what="the five download requests")
+        names = ["big.bin"] + [f"big ({i}).bin" for i in range(1, count)]
+        running = sorted(n + PARTIAL for n in names)
+        try:
+            wait_for(lambda: sorted(n for n in self.listing(folder) if n.endswith(PARTIAL)) == running, 20,
+                     what=lambda: f"five partial files {running} at once; the folder has {self.listing(folder)}")
+            while_running = None
+        except AssertionError as e:
+            while_running = str(e)
+        resume.set()
+
+        def saved():
+            return all(os.path.isfile(os.path.join(folder, n)) and os.path.getsize(os.path.join(folder, n)) == size
+                       for n in names) and self.listing(folder) == sorted(names)
+        try:
+            wait_for(saved, 30, what=lambda: f"the five files {names} whole and nothing else; "
+                                             f"the folder has {self.listing(folder)}")
+        except AssertionError as e:
+            self.fail(f"{e}" + (f"\n(while they ran: {while_running})" if while_running else ""))
+        self.assertIsNone(while_running)
+        # Each file is one download's whole body; no two share a file.
+        contents = {open(os.path.join(folder, n), "rb").read(1) for n in names}
+        self.assertEqual(contents, {bytes([i]) for i in range(count)})
+
+    def test_a_name_is_free_again_once_its_download_failed_or_finished(self):
+        queue = []
+        self.platform.serve("/next", lambda r: Response(queue.pop(0) if queue else "", content_type="text/plain"),
+                            host="sanvir.com")
+        self.platform.serve("/", FOLLOWER, host="sanvir.com")
+        cut = threading.Event()
+        self.addCleanup(cut.set)
+        size = 4 * 1024 * 1024
+        self.platform.serve("/files/broken", attachment("notes.pdf", b"x" * size, pause=(size // 4, cut, "cut")),
+                            host="sanvir.com")
+        self.platform.serve("/files/whole", lambda r: attachment("notes.pdf", r["path"].encode()), host="sanvir.com")
+        app = self.launch()
+        app.wait_window()
+        folder = app.download_dir
+        path = os.path.join(folder, "notes.pdf")
+
+        # Under way (the engine keeps an empty file under the final name beside
+        # the partial one), then failed: the engine removes both, and the name
+        # the failed download held is the next one's.
+        queue.append("/files/broken")
+        wait_for(lambda: self.listing(folder) == ["notes.pdf", "notes.pdf" + PARTIAL], 20,
+                 what=lambda: f"the broken download under way; the folder has {self.listing(folder)}")
+        cut.set()
+        wait_for(lambda: self.listing(folder) == [], 20,
+                 what=lambda: f"the failed download gone from the folder; it has {self.listing(folder)}")
+        queue.append("/files/whole?after=failed")
+        wait_for(lambda: os.path.isfile(path) and open(path, "rb").read() == b"/files/whole?after=failed", 20,
+                 what=lambda: f"notes.pdf after the failed one; the folder has {self.listing(folder)}")
+
+        # Finished, and the file taken away: the name is free again too.
+        os.remove(path)
+        queue.append("/files/whole?after=finished")
+        wait_for(lambda: os.path.isfile(path) and open(path, "rb").read() == b"/files/whole?after=finished", 20,
+                 what=lambda: f"notes.pdf after the finished one was removed; the folder has {self.listing(folder)}")
+        self.assertEqual(self.listing(folder), ["notes.pdf"])
