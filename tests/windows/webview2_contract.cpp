@@ -26,6 +26,23 @@ static_assert(static_cast<int>(ours::PreferredColorScheme::Dark) == COREWEBVIEW2
 static_assert(static_cast<int>(ours::FrameKind::Unknown) == COREWEBVIEW2_FRAME_KIND_UNKNOWN);
 static_assert(static_cast<int>(ours::FrameKind::MainFrame) == COREWEBVIEW2_FRAME_KIND_MAIN_FRAME);
 static_assert(static_cast<int>(ours::FrameKind::IFrame) == COREWEBVIEW2_FRAME_KIND_IFRAME);
+static_assert(static_cast<int>(ours::ProcessFailedKind::BrowserProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::RenderProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::RenderProcessUnresponsive) == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE);
+static_assert(static_cast<int>(ours::ProcessFailedKind::FrameRenderProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::UtilityProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::SandboxHelperProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::GpuProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::PpapiPluginProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::PpapiBrokerProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedKind::UnknownProcessExited) == COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED);
+static_assert(static_cast<int>(ours::ProcessFailedReason::Unexpected) == COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED);
+static_assert(static_cast<int>(ours::ProcessFailedReason::Unresponsive) == COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE);
+static_assert(static_cast<int>(ours::ProcessFailedReason::Terminated) == COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED);
+static_assert(static_cast<int>(ours::ProcessFailedReason::Crashed) == COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED);
+static_assert(static_cast<int>(ours::ProcessFailedReason::LaunchFailed) == COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED);
+static_assert(static_cast<int>(ours::ProcessFailedReason::OutOfMemory) == COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY);
+static_assert(sizeof(ours::ProcessFailedKind) == sizeof(COREWEBVIEW2_PROCESS_FAILED_KIND));
 static_assert(sizeof(ours::WebResourceContext) == sizeof(COREWEBVIEW2_WEB_RESOURCE_CONTEXT));
 static_assert(sizeof(ours::Color) == sizeof(COREWEBVIEW2_COLOR) && offsetof(ours::Color, A) == offsetof(COREWEBVIEW2_COLOR, A) &&
               offsetof(ours::Color, R) == offsetof(COREWEBVIEW2_COLOR, R) &&

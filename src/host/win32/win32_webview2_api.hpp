@@ -38,6 +38,26 @@ enum class WebResourceRequestSourceKinds : unsigned { All = 0xffffffffu };  // C
 enum class MoveFocusReason : int { Programmatic = 0 };   // COREWEBVIEW2_MOVE_FOCUS_REASON
 enum class FrameKind : int { Unknown = 0, MainFrame = 1, IFrame = 2 };  // COREWEBVIEW2_FRAME_KIND (more follow)
 enum class PreferredColorScheme : int { Auto = 0, Light = 1, Dark = 2 };  // COREWEBVIEW2_PREFERRED_COLOR_SCHEME
+enum class ProcessFailedKind : int {  // COREWEBVIEW2_PROCESS_FAILED_KIND
+  BrowserProcessExited = 0,
+  RenderProcessExited = 1,
+  RenderProcessUnresponsive = 2,
+  FrameRenderProcessExited = 3,
+  UtilityProcessExited = 4,
+  SandboxHelperProcessExited = 5,
+  GpuProcessExited = 6,
+  PpapiPluginProcessExited = 7,
+  PpapiBrokerProcessExited = 8,
+  UnknownProcessExited = 9,
+};
+enum class ProcessFailedReason : int {  // COREWEBVIEW2_PROCESS_FAILED_REASON
+  Unexpected = 0,
+  Unresponsive = 1,
+  Terminated = 2,
+  Crashed = 3,
+  LaunchFailed = 4,
+  OutOfMemory = 5,
+};
 enum class DownloadState : int { InProgress = 0, Interrupted = 1, Completed = 2 };  // COREWEBVIEW2_DOWNLOAD_STATE
 
 #define SANVIR_WV2_SLOT(name) virtual HRESULT STDMETHODCALLTYPE name() = 0
@@ -58,6 +78,7 @@ struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2FrameInfo;
+struct ICoreWebView2ProcessFailedEventHandler;
 struct ICoreWebView2HttpRequestHeaders;
 struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
 struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
@@ -178,14 +199,15 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(remove_ScriptDialogOpening);
   SANVIR_WV2_SLOT(add_PermissionRequested);
   SANVIR_WV2_SLOT(remove_PermissionRequested);
-  SANVIR_WV2_SLOT(add_ProcessFailed);
+  virtual HRESULT STDMETHODCALLTYPE add_ProcessFailed(ICoreWebView2ProcessFailedEventHandler* handler,
+                                                      EventRegistrationToken* token) = 0;  // 25
   SANVIR_WV2_SLOT(remove_ProcessFailed);
   virtual HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) = 0;  // 27
   SANVIR_WV2_SLOT(RemoveScriptToExecuteOnDocumentCreated);
   SANVIR_WV2_SLOT(ExecuteScript);
   SANVIR_WV2_SLOT(CapturePreview);
-  SANVIR_WV2_SLOT(Reload);
+  virtual HRESULT STDMETHODCALLTYPE Reload() = 0;  // 31
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) = 0;    // 32
   virtual HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) = 0;  // 33
   virtual HRESULT STDMETHODCALLTYPE add_WebMessageReceived(ICoreWebView2WebMessageReceivedEventHandler* handler,
@@ -580,6 +602,22 @@ struct ICoreWebView2DownloadStartingEventHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2DownloadStartingEventArgs* args) = 0;
 };
 
+// ICoreWebView2ProcessFailedEventArgs {8155A9A4-1474-4A86-8CAE-151B0FA6B8CA} [MS][TL][IDL]
+struct ICoreWebView2ProcessFailedEventArgs : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(ProcessFailedKind* kind) = 0;  // 3
+};
+// ICoreWebView2ProcessFailedEventArgs2 {4DAB9422-46FA-4C3E-A5D2-41D2071D3680} [MS][TL]
+struct ICoreWebView2ProcessFailedEventArgs2 : ICoreWebView2ProcessFailedEventArgs {
+  virtual HRESULT STDMETHODCALLTYPE get_Reason(ProcessFailedReason* reason) = 0;  // 4
+  virtual HRESULT STDMETHODCALLTYPE get_ExitCode(int* code) = 0;                  // 5
+  SANVIR_WV2_SLOT(get_ProcessDescription);
+  SANVIR_WV2_SLOT(get_FrameInfosForFailedProcess);
+};
+// ICoreWebView2ProcessFailedEventHandler {79E0AEA4-990B-42D9-AA1D-0FCC2E5BC7F1} [MS][TL][IDL]
+struct ICoreWebView2ProcessFailedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, ICoreWebView2ProcessFailedEventArgs* args) = 0;
+};
+
 // ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler {B99369F3-9B11-47B5-BC6F-8E7895FCEA17} [MS][TL][IDL]
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, LPCWSTR id) = 0;
@@ -646,4 +684,7 @@ SANVIR_WV2_IID(ICoreWebView2DownloadOperation, 0x3d6b6cf2, 0xafe1, 0x44c7, 0xa9,
 SANVIR_WV2_IID(ICoreWebView2StateChangedEventHandler, 0x81336594, 0x7ede, 0x4ba9, 0xbf, 0x71, 0xac, 0xf0, 0xa9, 0x5b, 0x58, 0xdd)
 SANVIR_WV2_IID(ICoreWebView2DownloadStartingEventHandler, 0xefedc989, 0xc396, 0x41ca, 0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24)
 SANVIR_WV2_IID(ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler, 0xb99369f3, 0x9b11, 0x47b5, 0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17)
+SANVIR_WV2_IID(ICoreWebView2ProcessFailedEventArgs, 0x8155a9a4, 0x1474, 0x4a86, 0x8c, 0xae, 0x15, 0x1b, 0x0f, 0xa6, 0xb8, 0xca)
+SANVIR_WV2_IID(ICoreWebView2ProcessFailedEventArgs2, 0x4dab9422, 0x46fa, 0x4c3e, 0xa5, 0xd2, 0x41, 0xd2, 0x07, 0x1d, 0x36, 0x80)
+SANVIR_WV2_IID(ICoreWebView2ProcessFailedEventHandler, 0x79e0aea4, 0x990b, 0x42d9, 0xaa, 0x1d, 0x0f, 0xcc, 0x2e, 0x5b, 0xc7, 0xf1)
 #undef SANVIR_WV2_IID

@@ -159,6 +159,7 @@ void Win32Window::pump_until(const std::function<bool()>& done) {
 }
 
 Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
+  profile_folder_ = profile_folder;
   for (int attempt = 1;; ++attempt) {
     const HRESULT hr = create_controller(profile_folder);
     if (hwnd_ == nullptr) return {};  // closed by the user meanwhile; see closed()
@@ -194,7 +195,7 @@ Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
   minimised_ = IsIconic(hwnd_) != FALSE;
   controller_->put_IsVisible(minimised_ ? FALSE : TRUE);
   controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
-  load(spec_.start_url.href());
+  load(first_page_.empty() ? spec_.start_url.href() : first_page_);
   return {};
 }
 

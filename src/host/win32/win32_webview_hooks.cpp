@@ -280,6 +280,8 @@ void Win32Window::install_hooks() {
       });
   web_view_->add_WebResourceRequested(on_resource, &token);
   on_resource->Release();
+
+  watch_process_failures();
 }
 
 void Win32Window::add_document_scripts(const std::shared_ptr<HRESULT>& result, const std::shared_ptr<int>& left) {
@@ -388,7 +390,10 @@ std::string Win32Window::current_document() const {
   return take_engine_string(source);
 }
 
-void Win32Window::on_new_document() { ++document_generation_; }
+void Win32Window::on_new_document() {
+  ++document_generation_;
+  remember_platform_page();
+}
 
 void Win32Window::deliver_answer(const PostedAnswer& answer) {
   if (!web_view_) return;

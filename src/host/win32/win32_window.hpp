@@ -24,6 +24,7 @@
 namespace sanvir {
 
 class Win32Shell;
+struct ProcessFailures;
 
 // Decides one NavigationStarting event of the main web view: the navigation is
 // cancelled unless the policy lets its target load in the window. A
@@ -99,6 +100,18 @@ class Win32Window final : public HostWindow {
   // The top frame has a new document (ContentLoading).
   void on_new_document();
   void on_resource_request(wv2::ICoreWebView2WebResourceRequestedEventArgs* args);
+  // win32_process_failed.cpp
+  // Subscribes to the engine's ProcessFailed; part of install_hooks.
+  void watch_process_failures();
+  void on_process_failed(wv2::ICoreWebView2ProcessFailedEventArgs* args);
+  // The not-responding question (Wait, Reload), once the rules ask for it.
+  void ask_about_hang();
+  // The top document's address when it is a platform page, kept for a restart.
+  void remember_platform_page();
+  // Closes the engine whose browser process has gone and starts a new one in
+  // this window, with the same options and hooks, on the last platform page.
+  void restart_engine();
+  static LRESULT CALLBACK process_failures_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
   // win32_window.cpp
   void resize_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
@@ -131,6 +144,11 @@ class Win32Window final : public HostWindow {
   std::shared_ptr<CallBudget> document_calls_;
   std::string document_calls_url_;
   std::uint64_t document_calls_generation_ = 0;
+  // Where the engine was started from, for a restart after its browser process ended.
+  std::wstring profile_folder_;
+  // The address the next engine start loads first; empty: spec_.start_url.
+  std::string first_page_;
+  std::shared_ptr<ProcessFailures> process_failures_;
 
   // Shown to the engine as hidden while minimised.
   bool minimised_ = false;

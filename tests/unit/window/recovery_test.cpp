@@ -91,6 +91,18 @@ TEST(Recovery, SilenceBringsTheBarWhichGoesWhenThePageAnswers) {
       {E::crashed, 6'000, {Step::reload, kNone, Bar::hide, kNoWake}},
       {E::timer, 20'000, {}},
   });
+  // The Windows engine reports silence only once its own wait (longer than the
+  // grace) is over, and again every few seconds: dated a grace back, the bar
+  // is due at once; after Wait, reports sooner than a grace bring nothing.
+  play("silence the engine has already timed", {
+      {E::unresponsive, 10'000 - kHangGrace, {Step::none, kNone, Bar::keep, 10'000}},
+      {E::timer, 10'000, {Step::none, kNone, Bar::show, kNoWake}},
+      {E::wait_chosen, 11'000, {Step::none, kNone, Bar::hide, 16'000}},
+      {E::unresponsive, 13'000 - kHangGrace, {Step::none, kNone, Bar::keep, 16'000}},
+      {E::timer, 13'000, {Step::none, kNone, Bar::keep, 16'000}},
+      {E::unresponsive, 16'500 - kHangGrace, {Step::none, kNone, Bar::keep, 16'000}},
+      {E::timer, 16'500, {Step::none, kNone, Bar::show, kNoWake}},
+  });
   play("the choices mean nothing without the bar", {
       {E::wait_chosen, 0, {}},
       {E::reload_chosen, 0, {}},

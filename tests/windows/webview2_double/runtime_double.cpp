@@ -21,6 +21,8 @@
 // the process ("audit exit"); Close lets go of the host's handlers, audits them
 // ("audit close") and no event follows; a call from another thread than the
 // environment's, or after Close, is recorded as "wrong-thread" or "after-close".
+// A new engine the host starts after Close is audited at its start ("audit
+// restart"): nothing of the closed one may still be held.
 // The module pins itself, as the runtime's client library does, so Microsoft's
 // loader can free its own reference after the entry returns.
 #define CINTERFACE
@@ -90,7 +92,9 @@ std::string env(const char* name) {
 bool mode(const char* flag) { return env("SANVIR_DOUBLE_MODE").find(flag) != std::string::npos; }
 
 DWORD g_ui_thread = 0;      // the thread that created the environment
-std::atomic<bool> g_closed{false};  // the host closed the controller
+// The host closed the controller it drives; cleared when it starts a new engine
+// (see the entry point).
+std::atomic<bool> g_closed{false};
 
 void write_line(const std::string& line);
 
@@ -249,7 +253,7 @@ bool newer() { return !mode("old-runtime"); }
 struct Settings { ICoreWebView2Settings9 iface; };
 struct Profile { ICoreWebView2Profile iface; };
 struct WebView;
-struct Controller { ICoreWebView2Controller3 iface; WebView* view; HWND parent; };
+struct Controller { ICoreWebView2Controller3 iface; WebView* view; HWND parent; bool closed = false; };
 struct Environment {
   ICoreWebView2Environment iface;
   ICoreWebView2NewBrowserVersionAvailableEventHandler* on_new_version = nullptr;
@@ -275,10 +279,13 @@ struct WebView {
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
   ICoreWebView2DownloadStartingEventHandler* on_download = nullptr;
+  ICoreWebView2ProcessFailedEventHandler* on_process_failed = nullptr;
   ICoreWebView2ContainsFullScreenElementChangedEventHandler* on_full_screen = nullptr;
   BOOL full_screen = FALSE;
-  bool script_started = false;
 };
+// The script plays once per process, whichever web view (a new one after the
+// browser process ended) made the first navigation.
+bool g_script_started = false;
 
 Environment* g_environment = nullptr;
 WebView* g_view = nullptr;
@@ -739,6 +746,127 @@ DownloadArgs* make_download_args(const std::wstring& path) {
   return a;
 }
 
+struct ProcessFailedArgs {
+  ICoreWebView2ProcessFailedEventArgs2 iface;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+  COREWEBVIEW2_PROCESS_FAILED_REASON reason;
+};
+
+ProcessFailedArgs* make_process_failed_args(COREWEBVIEW2_PROCESS_FAILED_KIND kind,
+                                            COREWEBVIEW2_PROCESS_FAILED_REASON reason) {
+  using Args = ICoreWebView2ProcessFailedEventArgs2;
+  static ICoreWebView2ProcessFailedEventArgs2Vtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](Args* self, REFIID riid, void** out) -> HRESULT {
+      if (IsEqualIID(riid, IID_ICoreWebView2ProcessFailedEventArgs)) { *out = self; return S_OK; }
+      if (!newer()) return query(self, riid, out, {});
+      return query(self, riid, out, {&IID_ICoreWebView2ProcessFailedEventArgs2});
+    };
+    vtbl.get_ProcessFailedKind = [](Args* self, COREWEBVIEW2_PROCESS_FAILED_KIND* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->kind;
+      return S_OK;
+    };
+    vtbl.get_Reason = [](Args* self, COREWEBVIEW2_PROCESS_FAILED_REASON* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->reason;
+      return S_OK;
+    };
+    vtbl.get_ExitCode = [](Args* self, int* out) -> HRESULT {
+      *out = reinterpret_cast<ProcessFailedArgs*>(self)->kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE
+                 ? STILL_ACTIVE : 1;
+      return S_OK;
+    };
+  }
+  auto* a = new ProcessFailedArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->kind = kind;
+  a->reason = reason;
+  return a;
+}
+
+// The kinds and reasons by the names the script uses.
+bool process_failed_kind(const std::string& name, COREWEBVIEW2_PROCESS_FAILED_KIND* kind) {
+  static const std::pair<const char*, COREWEBVIEW2_PROCESS_FAILED_KIND> kinds[] = {
+      {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+      {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+      {"unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+      {"framerender", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+      {"utility", COREWEBVIEW2_PROCESS_FAILED_KIND_UTILITY_PROCESS_EXITED},
+      {"sandbox", COREWEBVIEW2_PROCESS_FAILED_KIND_SANDBOX_HELPER_PROCESS_EXITED},
+      {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+      {"plugin", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_PLUGIN_PROCESS_EXITED},
+      {"broker", COREWEBVIEW2_PROCESS_FAILED_KIND_PPAPI_BROKER_PROCESS_EXITED},
+      {"unknown", COREWEBVIEW2_PROCESS_FAILED_KIND_UNKNOWN_PROCESS_EXITED},
+  };
+  for (const auto& [n, k] : kinds)
+    if (name == n) { *kind = k; return true; }
+  return false;
+}
+
+COREWEBVIEW2_PROCESS_FAILED_REASON process_failed_reason(const std::string& name,
+                                                         COREWEBVIEW2_PROCESS_FAILED_KIND kind) {
+  if (kind == COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE) return COREWEBVIEW2_PROCESS_FAILED_REASON_UNRESPONSIVE;
+  if (name == "terminated") return COREWEBVIEW2_PROCESS_FAILED_REASON_TERMINATED;
+  if (name == "crashed") return COREWEBVIEW2_PROCESS_FAILED_REASON_CRASHED;
+  if (name == "oom") return COREWEBVIEW2_PROCESS_FAILED_REASON_OUT_OF_MEMORY;
+  if (name == "launch") return COREWEBVIEW2_PROCESS_FAILED_REASON_LAUNCH_FAILED;
+  return COREWEBVIEW2_PROCESS_FAILED_REASON_UNEXPECTED;
+}
+
+// A dialog of this thread's (a task dialog the host shows), with the texts of
+// its parts.
+struct FoundTaskDialog {
+  HWND hwnd = nullptr;
+  std::string texts;
+};
+
+std::string caption_of(HWND hwnd) {
+  wchar_t text[512] = {};
+  GetWindowTextW(hwnd, text, 512);
+  return utf8(text);
+}
+
+FoundTaskDialog find_task_dialog() {
+  FoundTaskDialog found;
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND hwnd, LPARAM data) -> BOOL {
+    wchar_t cls[64] = {};
+    GetClassNameW(hwnd, cls, 64);
+    if (!IsWindowVisible(hwnd) || std::wstring(cls) != L"#32770") return TRUE;
+    reinterpret_cast<FoundTaskDialog*>(data)->hwnd = hwnd;
+    return FALSE;
+  }, reinterpret_cast<LPARAM>(&found));
+  if (found.hwnd == nullptr) return found;
+  found.texts = "title=" + caption_of(found.hwnd);
+  EnumChildWindows(found.hwnd, [](HWND child, LPARAM data) -> BOOL {
+    const std::string text = caption_of(child);
+    if (!text.empty()) reinterpret_cast<FoundTaskDialog*>(data)->texts += "|" + text;
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Clicks the dialog's button whose text is one of the names in `labels` ("a|b").
+bool click_button(HWND dialog, const std::string& labels) {
+  struct Search { std::string labels; HWND button = nullptr; } search{"|" + labels + "|"};
+  EnumChildWindows(dialog, [](HWND child, LPARAM data) -> BOOL {
+    auto* s = reinterpret_cast<Search*>(data);
+    wchar_t cls[32] = {};
+    GetClassNameW(child, cls, 32);
+    const std::string text = caption_of(child);
+    if (lstrcmpiW(cls, L"Button") == 0 && !text.empty() && s->labels.find("|" + text + "|") != std::string::npos) {
+      s->button = child;
+      return FALSE;
+    }
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&search));
+  if (search.button == nullptr) return false;
+  PostMessageW(search.button, BM_CLICK, 0, 0);
+  return true;
+}
+
 // ---- events -----------------------------------------------------------------
 
 ICoreWebView2* sender() { return reinterpret_cast<ICoreWebView2*>(&g_view->iface); }
@@ -908,6 +1036,15 @@ void run_next();
 //   move                               the parent window moves
 //   close                              the user closes the window
 //   mark <text>                        a line in the record
+//   processfailed <kind> [reason]      ProcessFailed: browser, render, unresponsive,
+//                                      framerender, utility, sandbox, gpu, plugin,
+//                                      broker, unknown; reason terminated, crashed,
+//                                      oom, launch (else unexpected)
+//   taskdialog <label>[|<label>...]    until a task dialog of the host's is up (5 s
+//                                      at most): records its texts, clicks the button
+//                                      with one of the labels
+//   notaskdialog                       records whether a task dialog of the host's is up
+//   pause <ms>                         lets that much time pass
 //   minimize, restore                  the user minimises the window, restores it
 //   logoff                             the session ends (WM_QUERYENDSESSION, WM_ENDSESSION)
 //   fullscreen <1|0>                   an element of the page enters or leaves full screen
@@ -1002,6 +1139,36 @@ bool run_step(const std::string& step) {
     SetWindowPos(g_view->controller->parent, nullptr, r.left + 16, r.top + 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   } else if (verb == "close") {
     PostMessageW(g_view->controller->parent, WM_CLOSE, 0, 0);
+  } else if (verb == "processfailed") {
+    COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+    if (!process_failed_kind(a, &kind)) {
+      record("bad-step " + esc(step));
+      return true;
+    }
+    ProcessFailedArgs* args = make_process_failed_args(kind, process_failed_reason(rest, kind));
+    record("event ProcessFailed kind=" + a + " reason=" + std::to_string(static_cast<int>(args->reason)));
+    if (g_view->on_process_failed != nullptr)
+      g_view->on_process_failed->lpVtbl->Invoke(g_view->on_process_failed, sender(),
+                                                reinterpret_cast<ICoreWebView2ProcessFailedEventArgs*>(&args->iface));
+  } else if (verb == "taskdialog") {
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    const FoundTaskDialog dialog = find_task_dialog();
+    if (dialog.hwnd == nullptr) {
+      if (GetTickCount() - g_wait_started < 5000) return false;
+      record("timeout taskdialog");
+    } else {
+      const std::string labels = rest.empty() ? a : a + " " + rest;
+      const bool clicked = click_button(dialog.hwnd, labels);
+      record("taskdialog " + esc(dialog.texts) + " clicked=" + (clicked ? labels : std::string("none")));
+    }
+    g_wait_started = 0;
+  } else if (verb == "notaskdialog") {
+    const FoundTaskDialog dialog = find_task_dialog();
+    record(dialog.hwnd == nullptr ? "no taskdialog" : "taskdialog up " + esc(dialog.texts));
+  } else if (verb == "pause") {
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    if (GetTickCount() - g_wait_started < static_cast<DWORD>(std::stoul(a))) return false;
+    g_wait_started = 0;
   } else if (verb == "minimize" || verb == "restore") {
     record("mark " + verb);
     ShowWindow(g_view->controller->parent, verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
@@ -1098,8 +1265,8 @@ void run_next() {
 }
 
 void start_script() {
-  if (g_view->script_started) return;
-  g_view->script_started = true;
+  if (g_script_started) return;
+  g_script_started = true;
   std::ifstream in(env("SANVIR_DOUBLE_SCRIPT"));
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -1157,6 +1324,7 @@ WebView* make_web_view(Controller* controller) {
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
   ADD_HANDLER(DownloadStarting, on_download, ICoreWebView2DownloadStartingEventHandler);
+  ADD_HANDLER(ProcessFailed, on_process_failed, ICoreWebView2ProcessFailedEventHandler);
   ADD_HANDLER(ContainsFullScreenElementChanged, on_full_screen, ICoreWebView2ContainsFullScreenElementChangedEventHandler);
 #undef ADD_HANDLER
   vtbl.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_22* self, LPCWSTR script,
@@ -1175,6 +1343,12 @@ WebView* make_web_view(Controller* controller) {
       handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? name.c_str() : nullptr);
       handler->lpVtbl->Release(handler);
     });
+    return S_OK;
+  };
+  vtbl.Reload = [](ICoreWebView2_22* self) -> HRESULT {
+    record("call Reload");
+    std::wstring target = reinterpret_cast<WebView*>(self)->source;
+    later([target] { fire_navigation(target, false, false, "Reload"); });
     return S_OK;
   };
   vtbl.PostWebMessageAsJson = [](ICoreWebView2_22*, LPCWSTR json) -> HRESULT {
@@ -1244,7 +1418,10 @@ Controller* make_controller(HWND parent) {
   };
   vtbl.Close = [](ICoreWebView2Controller3* self) -> HRESULT {
     record("call Close");
-    if (g_closed.exchange(true)) return S_OK;
+    auto* closing = reinterpret_cast<Controller*>(self);
+    if (closing->closed) return S_OK;
+    closing->closed = true;
+    g_closed = true;
     // The web view lets go of the host's handlers and raises no event after
     // this; a handler the host still holds a reference to shows in the audit.
     WebView* view = reinterpret_cast<Controller*>(self)->view;
@@ -1263,6 +1440,7 @@ Controller* make_controller(HWND parent) {
     let_go(view->on_resource);
     let_go(view->on_download);
     let_go(view->on_full_screen);
+    let_go(view->on_process_failed);
     record("audit close handlers_released=" + std::to_string(released) + " held_by_host=" + std::to_string(held));
     return S_OK;
   };
@@ -1294,8 +1472,10 @@ Controller* make_controller(HWND parent) {
   c->iface.lpVtbl = &vtbl;
   c->parent = parent;
   c->view = make_web_view(c);
-  count_references(&c->iface, "controller");
-  count_references(&c->view->iface, "webview");
+  static int controllers = 0;
+  const std::string n = std::to_string(++controllers);
+  count_references(&c->iface, "controller" + n);
+  count_references(&c->view->iface, "webview" + n);
   return c;
 }
 
@@ -1445,6 +1625,12 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
          " runtime_type=" + std::to_string(runtime_type) + " udf=" + esc(user_data_folder) +
          " udf_is_folder=" + ((attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) ? "1" : "0"));
   record("options " + options_text(options));
+  if (g_closed.exchange(false)) {
+    // A new engine after the host closed its controller (its browser process
+    // ended): the host may only go on with none of the closed engine's objects
+    // held, so no call can reach them; calls on the new one count afresh.
+    write_line("audit restart " + reference_text());
+  }
   if (handler == nullptr) return E_POINTER;
   handler->lpVtbl->AddRef(handler);
   auto complete = [handler] {
