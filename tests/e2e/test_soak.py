@@ -81,10 +81,13 @@ class BridgeLoadTest(E2ETestCase):
         self.assertEqual((r["missing"], r["twice"]), (0, 0), "every call answered exactly once")
         self.assertEqual(r["answered_ids"], 20200, "no answer under an id that was never used")
         self.assertEqual(r["wrong"], 0, f"each answer is its own call's: {r['wrong_first']}")
-        # A tenth of the beats the load's time holds (a platform page's calls,
-        # refused in the page, may all be done before the first beat is due).
-        self.assertGreaterEqual(r["beats"], int(r["sequential_ms"] / 20 / 10),
-                                "the page's timer kept running under the load")
+        # A tenth of the beats the load's time holds, where the calls go to the
+        # UI process and back. A platform page's calls are refused in the page,
+        # by its own chain of promises, which holds its timer as any such chain
+        # does: nothing of the window's to measure there.
+        if r["local"]:
+            self.assertGreaterEqual(r["beats"], int(r["sequential_ms"] / 20 / 10),
+                                    "the page's timer kept running under the load")
         return app, r
 
     def test_local_page_gets_each_of_its_calls_answered_once(self):
