@@ -14,6 +14,7 @@ from test_recovery import HANGING_PAGE
 
 FOCUS_RING = (0xff, 0xd2, 0x4a)
 QUESTION = "https://sanvir.com wants to send you notifications."
+LOCATION = "https://sanvir.com wants to know your location."
 HANG = "This page is not responding. You can wait for it or reload it."
 PAGE_TITLE = "Sanvir stand-in"
 
@@ -96,7 +97,6 @@ class PermissionBarTest(BarsCase):
     def test_escape_refuses_at_once_but_not_with_a_key_held_from_before(self):
         app, win, me = self.start_heard()
         self.key("n")
-        since = len(self.ax.events())
         self.wait_shown("alert", QUESTION)
         # At once after it appeared, well inside the buttons' inert time: F6
         # moves the focus and Escape refuses, a refusal being safe.
@@ -104,19 +104,29 @@ class PermissionBarTest(BarsCase):
         self.key("Escape")
         self.assertEqual(self.wait_answer(me, "notifications"), "denied")
         self.assertNotIn("input from before", app.stderr())
-        # The next question, with Escape going down before it appears and held:
-        # its repeats leave it alone.
         wait_for(lambda: not self.buttons(win), 10, what="the question to go")
+        # Two questions in turn. Escape held down on the first refuses it; the
+        # second comes into the same bar, read out as new, and the held key's
+        # repeats leave it alone; a fresh press refuses it.
+        since = len(self.ax.events())
         self.key("n")
-        self.wait_shown("alert", QUESTION, since + 1)
+        self.key("l")
+        self.wait_shown("alert", QUESTION, since)
         self.wait_question(win)
         self.key("F6")
         self.wait_focus_on("push button", "Block", "the focus on Block")
         self.x.run_tool("xdotool", "keydown", "Escape")
         try:
             self.assertEqual(self.wait_answer(me, "notifications", 2), "denied")
+            self.wait_shown("alert", LOCATION, since)
+            self.x.run_tool("xdotool", "keydown", "Escape")   # a repeat: no release between
+            holds_for(lambda: not self.answers(me, "location"), 1.5, interval=0.2,
+                      what="no answer to the second question from the held Escape")
         finally:
             self.x.run_tool("xdotool", "keyup", "Escape")
+        self.key("Escape")
+        self.assertEqual(self.wait_answer(me, "location"), "denied")
+        self.wait_focus_on_page("the focus back on the page")
 
 
 class FindAndQuestionTest(BarsCase):

@@ -282,7 +282,11 @@ void GtkPermissionPrompt::ask_next() {
   gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
   gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
   question_shown();
-  gtk_widget_show(bar_);
+  if (gtk_widget_get_visible(bar_))
+    // The next question in a bar already there: read out as a new one.
+    atk_object_notify_state_change(gtk_widget_get_accessible(bar_), ATK_STATE_SHOWING, TRUE);
+  else
+    gtk_widget_show(bar_);
 }
 
 void GtkPermissionPrompt::question_shown() {
