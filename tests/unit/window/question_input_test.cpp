@@ -95,7 +95,9 @@ TEST(QuestionInput, KeysAnswerOrDismissOnlyWhenPressedAfterTheQuestionAppeared) 
       if (s.op == '?') {
         EXPECT_EQ(keys.may_answer(s.keys.at(0)), s.answers);
       }
-      if (s.op == 'd') EXPECT_EQ(keys.may_dismiss(s.keys.at(0)), s.answers);
+      if (s.op == 'd') {
+        EXPECT_EQ(keys.may_dismiss(s.keys.at(0)), s.answers);
+      }
     }
   }
 }
