@@ -39,4 +39,10 @@ bool QuestionKeys::may_answer(unsigned key) const {
   return it != down_since_.end() && press_may_answer(shown_at_, it->second);
 }
 
+bool QuestionKeys::may_dismiss(unsigned key) const {
+  if (!shown_ || from_before_.count(key)) return false;
+  auto it = down_since_.find(key);
+  return it != down_since_.end() && press_may_answer(shown_at_, it->second, 0);
+}
+
 }  // namespace sanvir

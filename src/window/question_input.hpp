@@ -42,6 +42,11 @@ class QuestionKeys {
   void resync(const std::vector<unsigned>& held);
   // Whether `key`, now pressed, may answer the question on screen.
   bool may_answer(unsigned key) const;
+  // Whether `key`, now pressed, may dismiss the question on screen (refuse it,
+  // for now): a key that went down since it appeared, with no inert time, as a
+  // refusal is the safe answer; a key held from before (an Escape meant for the
+  // last question, repeating) leaves this one alone.
+  bool may_dismiss(unsigned key) const;
 
  private:
   std::map<unsigned, std::uint32_t> down_since_;  // the keys down and when each went down

@@ -337,6 +337,15 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
   GdkRGBA background{spec.background_color.r / 255.0, spec.background_color.g / 255.0,
                      spec.background_color.b / 255.0, spec.background_color.a / 255.0};
   webkit_web_view_set_background_color(view, &background);
+  // The view is what a screen reader hears has the focus when the page has it
+  // (the engine's document reports no focus of its own then): named by the
+  // page's title. Named from the start, as ATK tells no one of a first name.
+  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view)), "");
+  g_signal_connect(view, "notify::title", G_CALLBACK(+[](GObject* object, GParamSpec*, gpointer) {
+                     const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(object));
+                     atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(object)), title ? title : "");
+                   }),
+                   nullptr);
   return view;
 }
 

@@ -1,6 +1,7 @@
 // The find bar under the web view (Ctrl+F): the engine's find controller with the
 // count of matches ("3 of 12"), a clear miss (the entry in the error style and
-// "No matches"), a close button, and the current match in a colour of its own.
+// "No matches"), Previous and Next buttons beside the count, a close button, and
+// the current match in a colour of its own.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -21,6 +22,8 @@ class GtkFindBar {
   bool is_open() const { return gtk_widget_get_visible(bar_); }
   void open();
   void close();
+  // Whether the keyboard focus is on the bar.
+  bool has_focus() const;
 
  private:
   static void on_changed(GtkSearchEntry*, gpointer self);
@@ -40,6 +43,8 @@ class GtkFindBar {
   GtkWidget* bar_;
   GtkWidget* entry_;
   GtkWidget* status_;
+  GtkWidget* previous_;
+  GtkWidget* next_;
   unsigned current_ = 0;
   unsigned total_ = 0;
   bool searched_ = false;

@@ -13,6 +13,7 @@
 #include "bridge/bridge_script.hpp"
 #include "bridge/page_bridge.hpp"
 #include "assets/asset_store.hpp"
+#include "host/gtk/gtk_bar_focus.hpp"
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_download_notice.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
@@ -523,6 +524,7 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
 gboolean GtkMainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
   on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
+  if (handle_bar_keys(self->web_view_, *self->permissions_, *self->recovery_, *self->find_bar_, event)) return TRUE;
   return handle_engine_key(self->web_view_, *self->find_bar_, event, [self] {
     if (!self->printing_) self->print(self->web_view_);  // never a second dialog
   });

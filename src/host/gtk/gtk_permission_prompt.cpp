@@ -1,5 +1,7 @@
 #include "host/gtk/gtk_permission_prompt.hpp"
 
+#include <gdk/gdkkeysyms.h>
+
 #include <cstring>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
@@ -19,6 +21,7 @@ constexpr const char* kBarStyle = R"CSS(
 #permission-block { background-color: #3e5257; color: #faf8f4; }
 #permission-bar.inert #permission-allow { background-color: #5b502d; color: #8c8b88; }
 #permission-bar.inert #permission-block { background-color: #24363c; color: #8c8b88; }
+#permission-bar button { outline-style: solid; outline-width: 3px; outline-offset: 2px; outline-color: #ffd24a; }
 )CSS";
 
 void style(GtkWidget* widget, GtkCssProvider* css) {
@@ -59,6 +62,10 @@ GtkPermissionPrompt::GtkPermissionPrompt(WebKitWebView* view, GtkWindow* window,
   gtk_css_provider_load_from_data(css, kBarStyle, -1, nullptr);
   bar_ = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
   gtk_widget_set_name(bar_, "permission-bar");
+  // A question to answer: a screen reader reads it out when it appears.
+  atk_object_set_role(gtk_widget_get_accessible(bar_), ATK_ROLE_ALERT);
+  // Named from the start: ATK tells no one of an object's first name.
+  atk_object_set_name(gtk_widget_get_accessible(bar_), "");
   message_ = gtk_label_new("");
   gtk_label_set_line_wrap(GTK_LABEL(message_), TRUE);
   gtk_label_set_xalign(GTK_LABEL(message_), 0.0);
@@ -254,8 +261,11 @@ void GtkPermissionPrompt::ask_next() {
   }
   if (queue_.empty()) {
     if (gtk_widget_get_visible(bar_)) {
+      // The keyboard goes back to the page when it was on the bar; the find
+      // bar keeps it.
+      const bool had_focus = has_focus();
       gtk_widget_hide(bar_);
-      gtk_widget_grab_focus(GTK_WIDGET(view_));
+      if (had_focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
     }
     return;
   }
@@ -267,11 +277,16 @@ void GtkPermissionPrompt::ask_next() {
       break;
     }
   PromptText text = prompt_text(front.asked, asking_, language_);
+  atk_object_set_name(gtk_widget_get_accessible(bar_), text.message.c_str());
   gtk_label_set_text(GTK_LABEL(message_), text.message.c_str());
   gtk_button_set_label(GTK_BUTTON(allow_), text.allow.c_str());
   gtk_button_set_label(GTK_BUTTON(block_), text.block.c_str());
   question_shown();
-  gtk_widget_show(bar_);
+  if (gtk_widget_get_visible(bar_))
+    // The next question in a bar already there: read out as a new one.
+    atk_object_notify_state_change(gtk_widget_get_accessible(bar_), ATK_STATE_SHOWING, TRUE);
+  else
+    gtk_widget_show(bar_);
 }
 
 void GtkPermissionPrompt::question_shown() {
@@ -361,6 +376,31 @@ void GtkPermissionPrompt::answer_front(bool allow) {
   // its origins is (ask_next).
   answers_.remember(asking_, queue_.front().asked, allow);
   ask_next();
+}
+
+bool GtkPermissionPrompt::has_focus() const {
+  GtkWidget* focus = gtk_window_get_focus(window_);
+  return focus && (focus == bar_ || gtk_widget_is_ancestor(focus, bar_));
+}
+
+void GtkPermissionPrompt::focus() {
+  // The safe answer: a stray Return refuses.
+  if (is_shown()) gtk_widget_grab_focus(block_);
+}
+
+bool GtkPermissionPrompt::take_key(const GdkEventKey* event) {
+  const guint mods = event->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK);
+  if (event->keyval != GDK_KEY_Escape || mods != 0 || !is_shown() || !has_focus()) return false;
+  // A refusal for now, kept for nothing: the origin is asked again next time.
+  // No inert time, as refusing is safe; but an Escape held since before this
+  // question appeared was meant for something else.
+  if (!queue_.empty() && keys_.may_dismiss(event->hardware_keycode)) {
+    webkit_permission_request_deny(queue_.front().request);
+    g_object_unref(queue_.front().request);
+    queue_.pop_front();
+    ask_next();
+  }
+  return true;
 }
 
 void GtkPermissionPrompt::on_answer(GtkButton* button, gpointer data) {

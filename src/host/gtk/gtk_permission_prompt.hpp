@@ -6,6 +6,7 @@
 // question appears, nor any press that began before it (window/question_input). Clipboard
 // reads are refused without a question. Notifications go to the desktop's
 // notification service, and a click on one brings the window to the front.
+// Escape on the bar refuses the question for now, without keeping the answer.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -29,6 +30,16 @@ class GtkPermissionPrompt {
   ~GtkPermissionPrompt();
   GtkPermissionPrompt(const GtkPermissionPrompt&) = delete;
   GtkPermissionPrompt& operator=(const GtkPermissionPrompt&) = delete;
+
+  GtkWidget* widget() const { return bar_; }
+  bool is_shown() const { return gtk_widget_get_visible(bar_); }
+  // Whether the keyboard focus is on the bar.
+  bool has_focus() const;
+  // Puts the keyboard focus on the bar (its Block button).
+  void focus();
+  // Escape on the bar refuses the question for now; returns whether the key
+  // was the bar's.
+  bool take_key(const GdkEventKey* event);
 
  private:
   // A request and the origins that may have made it (several when it cannot

@@ -25,6 +25,7 @@ constexpr const char* kBarStyle = R"CSS(
 #hang-bar button { border: none; border-radius: 8px; padding: 6px 18px; background-image: none;
                    box-shadow: none; text-shadow: none; color: #faf8f4; background-color: #3e5257; }
 #hang-bar button.suggested-action { background-color: #b88b36; }
+#hang-bar button { outline-style: solid; outline-width: 3px; outline-offset: 2px; outline-color: #ffd24a; }
 )CSS";
 
 RecoveryMs now_ms() { return g_get_monotonic_time() / 1000; }
@@ -55,6 +56,10 @@ GtkWidget* make_bar(GtkBox* box, UiLanguage language, gpointer self, GCallback o
   GtkWidget* bar = gtk_info_bar_new();
   gtk_widget_set_name(bar, "hang-bar");
   gtk_info_bar_set_message_type(GTK_INFO_BAR(bar), GTK_MESSAGE_WARNING);
+  // Read out by a screen reader when it appears.
+  AtkObject* access = gtk_widget_get_accessible(bar);
+  atk_object_set_role(access, ATK_ROLE_INFO_BAR);
+  atk_object_set_name(access, text.message.c_str());
   GtkWidget* message = gtk_label_new(text.message.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(message), TRUE);
   gtk_label_set_xalign(GTK_LABEL(message), 0.0);
@@ -142,8 +147,10 @@ void GtkRecovery::perform(const RecoveryAction& action) {
   if (action.bar == RecoveryAction::Bar::show) {
     gtk_widget_show(bar_);
   } else if (action.bar == RecoveryAction::Bar::hide && gtk_widget_get_visible(bar_)) {
+    // The keyboard goes back to the page when it was on the bar.
+    const bool had_focus = has_focus();
     gtk_widget_hide(bar_);
-    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    if (had_focus) gtk_widget_grab_focus(GTK_WIDGET(view_));
   }
   if (wake_ && (!action.wake_at || *action.wake_at != wake_at_)) {
     g_source_remove(wake_);
@@ -153,6 +160,23 @@ void GtkRecovery::perform(const RecoveryAction& action) {
     wake_at_ = *action.wake_at;
     wake_ = g_timeout_add(static_cast<guint>(std::max<RecoveryMs>(0, wake_at_ - now_ms())), on_wake, this);
   }
+}
+
+bool GtkRecovery::is_shown() const { return gtk_widget_get_visible(bar_); }
+
+bool GtkRecovery::has_focus() const {
+  GtkWidget* top = gtk_widget_get_toplevel(bar_);
+  GtkWidget* focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+  return focus && gtk_widget_is_ancestor(focus, bar_);
+}
+
+void GtkRecovery::focus() {
+  // Wait, the button that ends nothing.
+  GtkWidget* area = gtk_info_bar_get_action_area(GTK_INFO_BAR(bar_));
+  GList* buttons = gtk_container_get_children(GTK_CONTAINER(area));
+  for (GList* b = buttons; b; b = b->next)
+    if (g_strcmp0(gtk_widget_get_name(GTK_WIDGET(b->data)), "hang-wait") == 0) gtk_widget_grab_focus(GTK_WIDGET(b->data));
+  g_list_free(buttons);
 }
 
 gboolean GtkRecovery::on_wake(gpointer data) {

@@ -29,6 +29,12 @@ class GtkRecovery {
   GtkRecovery(const GtkRecovery&) = delete;
   GtkRecovery& operator=(const GtkRecovery&) = delete;
 
+  // The not-responding bar: whether it is on screen, whether the keyboard
+  // focus is on it, and putting the focus there (its Wait button).
+  bool is_shown() const;
+  bool has_focus() const;
+  void focus();
+
  private:
   static gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
   static gboolean on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags, gpointer self);

@@ -97,7 +97,12 @@ class App:
         }
         if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
-        env.update(self.extra_env)
+        # None takes a variable out (NO_AT_BRIDGE, for a run a screen reader listens to).
+        for k, v in self.extra_env.items():
+            if v is None:
+                env.pop(k, None)
+            else:
+                env[k] = v
         return env
 
     def _start_bus(self):

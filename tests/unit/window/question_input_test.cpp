@@ -34,12 +34,13 @@ TEST(QuestionInput, PressesCountOnlyWhenLateEnough) {
   EXPECT_FALSE(press_may_answer(kShown, kShown - 1, 0));
 }
 
-TEST(QuestionInput, KeysAnswerOnlyWhenPressedAfterTheQuestionAppeared) {
-  constexpr unsigned kEnter = 36, kSpace = 65;
+TEST(QuestionInput, KeysAnswerOrDismissOnlyWhenPressedAfterTheQuestionAppeared) {
+  constexpr unsigned kEnter = 36, kSpace = 65, kEscape = 9;
   constexpr std::uint32_t T = 50'000;
   constexpr std::uint32_t kLate = kQuestionInertMs + 100;
   struct Step {
-    char op;  // s shown (held = `keys`), p press, r release, y resync (held = `keys`), ? may the key answer
+    char op;  // s shown (held = `keys`), p press, r release, y resync (held = `keys`), ? may the key answer,
+              // d may the key dismiss
     std::uint32_t at;
     std::vector<unsigned> keys;
     bool answers;
@@ -71,6 +72,17 @@ TEST(QuestionInput, KeysAnswerOnlyWhenPressedAfterTheQuestionAppeared) {
       {"a key still down when the window is back stays held",
        {{'s', T, {kEnter}, {}}, {'y', 0, {kEnter}, {}}, {'p', T + kLate, {kEnter}, {}}, {'?', 0, {kEnter}, false}}},
       {"a key never seen going down is not pressed", {{'s', T, {}, {}}, {'?', 0, {kEnter}, false}}},
+      {"Escape dismisses at once: no inert time",
+       {{'s', T, {}, {}}, {'p', T + 50, {kEscape}, {}}, {'d', 0, {kEscape}, true}, {'?', 0, {kEscape}, false}}},
+      {"Escape dismisses later too", {{'s', T, {}, {}}, {'p', T + kLate, {kEscape}, {}}, {'d', 0, {kEscape}, true}}},
+      {"no question, nothing to dismiss", {{'p', T, {kEscape}, {}}, {'d', 0, {kEscape}, false}}},
+      {"Escape held from the last question leaves the next alone",
+       {{'s', T, {}, {}}, {'p', T + 100, {kEscape}, {}}, {'d', 0, {kEscape}, true},
+        {'s', T + 150, {}, {}}, {'p', T + 600, {kEscape}, {}}, {'d', 0, {kEscape}, false}}},
+      {"Escape held since before, reported by the display",
+       {{'s', T, {kEscape}, {}}, {'p', T + 900, {kEscape}, {}}, {'d', 0, {kEscape}, false}}},
+      {"Escape released and pressed again dismisses",
+       {{'s', T, {kEscape}, {}}, {'r', 0, {kEscape}, {}}, {'p', T + 20, {kEscape}, {}}, {'d', 0, {kEscape}, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,6 +94,9 @@ TEST(QuestionInput, KeysAnswerOnlyWhenPressedAfterTheQuestionAppeared) {
       if (s.op == 'y') keys.resync(s.keys);
       if (s.op == '?') {
         EXPECT_EQ(keys.may_answer(s.keys.at(0)), s.answers);
+      }
+      if (s.op == 'd') {
+        EXPECT_EQ(keys.may_dismiss(s.keys.at(0)), s.answers);
       }
     }
   }
