@@ -6,6 +6,7 @@ themselves. Granted notifications reach the desktop's notification service,
 and a click on one brings the window to the front."""
 import json
 import os
+import unittest
 import subprocess
 
 from asking import ASKING, IGNORED_EARLY, STANDINS, AskingCase
@@ -20,12 +21,13 @@ class PermissionPromptTest(AskingCase):
         # about a microphone or camera only once it has found such a device
         # (else the page gets OverconstrainedError without a question): the
         # session has a sound server with a silent input and a test-pattern
-        # camera.
+        # camera. The camera comes before the microphone: see
+        # test_camera_after_the_microphone.
         cases = [
             ("n", "notifications", "allow", {"granted"}),
             ("l", "location", "block", {"denied"}),
-            ("m", "microphone", "allow", {"granted"}),
             ("c", "camera", "allow", {"granted"}),
+            ("m", "microphone", "allow", {"granted"}),
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
@@ -45,6 +47,21 @@ class PermissionPromptTest(AskingCase):
         states = self.platform.wait_beacon({"event": "states"})
         self.assertEqual((states["notifications"], states["geolocation"], states["camera"]),
                          ("granted", "denied", "granted"))
+
+    @unittest.expectedFailure
+    def test_camera_after_the_microphone(self):
+        # In the engine's sandbox a web process finds its camera through the
+        # desktop portal, and this engine (WebKitGTK 2.50) finds none there
+        # once the same web process has captured the microphone: the page gets
+        # OverconstrainedError and nobody is asked, although the portal was
+        # asked for the camera and handed it over.
+        app, win, me = self.start(microphone=True, video=True)
+        for key, kind in (("m", "microphone"), ("c", "camera")):
+            self.key(key)
+            allow, block, shot = self.wait_question(win)
+            self.click(allow)
+            self.assertEqual(self.wait_answer(me, kind), "granted")
+            wait_for(lambda: not self.buttons(win), 10, what="the question to go")
 
     def test_camera_blocked_as_the_page_sees_it(self):
         app, win, me = self.start(video=True)

@@ -182,6 +182,9 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
 
   g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    const_cast<std::string*>(&web_extension_dir()));
+  // Inside the engine's sandbox a web process sees only the system's folders:
+  // the guard's folder (a build tree's, say) is shown to it read-only.
+  webkit_web_context_add_path_to_sandbox(web, web_extension_dir().c_str(), TRUE);
 
   std::string language = user_language();
   const gchar* languages[] = {language.c_str(), nullptr};

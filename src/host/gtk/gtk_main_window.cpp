@@ -19,6 +19,7 @@
 #include "host/gtk/gtk_permission_prompt.hpp"
 #include "host/gtk/gtk_quit_question.hpp"
 #include "host/gtk/gtk_recovery.hpp"
+#include "host/gtk/gtk_sandbox.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -234,6 +235,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   if (!web_extension_present()) return fail("failed to create webview: the navigation guard is not installed");
   context_ = make_web_context(*profile, shell_.context());
   if (!context_) return fail("failed to create webview: the web context could not be created");
+  enable_content_sandbox(context_);
 
   content_ = webkit_user_content_manager_new();
   // The script with the key is never put into another origin's document: the
