@@ -48,21 +48,6 @@ class PermissionPromptTest(AskingCase):
         self.assertEqual((states["notifications"], states["geolocation"], states["camera"]),
                          ("granted", "denied", "granted"))
 
-    @unittest.expectedFailure
-    def test_camera_after_the_microphone(self):
-        # In the engine's sandbox a web process finds its camera through the
-        # desktop portal, and this engine (WebKitGTK 2.50) finds none there
-        # once the same web process has captured the microphone: the page gets
-        # OverconstrainedError and nobody is asked, although the portal was
-        # asked for the camera and handed it over.
-        app, win, me = self.start(microphone=True, video=True)
-        for key, kind in (("m", "microphone"), ("c", "camera")):
-            self.key(key)
-            allow, block, shot = self.wait_question(win)
-            self.click(allow)
-            self.assertEqual(self.wait_answer(me, kind), "granted")
-            wait_for(lambda: not self.buttons(win), 10, what="the question to go")
-
     def test_camera_blocked_as_the_page_sees_it(self):
         app, win, me = self.start(video=True)
         self.key("c")
@@ -350,3 +335,20 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None
     test_a_frame_that_tampers_with_its_builtins_is_still_asked_for_as_itself = None
     test_notification_goes_to_the_service_and_its_click_raises_the_window = None
+
+
+class CameraAfterMicrophoneTest(AskingCase):
+    @unittest.expectedFailure
+    def test_camera_after_the_microphone(self):
+        # In the engine's sandbox a web process finds its camera through the
+        # desktop portal, and this engine (WebKitGTK 2.50) finds none there
+        # once the same web process has captured the microphone: the page gets
+        # OverconstrainedError and nobody is asked, although the portal was
+        # asked for the camera and handed it over.
+        app, win, me = self.start(microphone=True, video=True)
+        for key, kind in (("m", "microphone"), ("c", "camera")):
+            self.key(key)
+            allow, block, shot = self.wait_question(win)
+            self.click(allow)
+            self.assertEqual(self.wait_answer(me, kind), "granted")
+            wait_for(lambda: not self.buttons(win), 10, what="the question to go")

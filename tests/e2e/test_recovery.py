@@ -73,7 +73,8 @@ class WebProcessDeathTest(RecoveryTestCase):
         holds_for(lambda: len(self.loads()) == before, 3, what="no reload after the second death")
         self.click(button)
         wait_for(lambda: len(self.loads()) > before, 10, what="the page after Reload on the card")
-        self.assertIsNone(self.card(win))
+        # The page's beacon can come before its first picture is on screen.
+        wait_for(lambda: self.card(win) is None, 5, interval=0.2, what="the card to give way to the page")
 
 
 HANG_BAR = (0x0f, 0x20, 0x25)   # the bar's background

@@ -35,13 +35,34 @@ class ContentSandboxTest(E2ETestCase):
         self.assertNotIn("without the engine's sandbox", app.stderr())
 
     def test_where_the_sandbox_cannot_start_the_application_runs_without_it_and_says_so_once(self):
-        # The engine's bus proxy needs the session bus's socket: without it the
-        # sandbox cannot start here.
-        app = self.launch(extra_env={"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"})
-        app.wait_window()
-        self.home_loaded()
-        self.assertEqual(app.stderr().count("web pages run without the engine's sandbox"), 1, app.stderr())
-        pids = self.web_processes(app)
-        self.assertTrue(pids, "a web process")
-        ui_mounts = os.readlink(f"/proc/{app.pid}/ns/mnt")
-        self.assertEqual([os.readlink(f"/proc/{p}/ns/mnt") for p in pids], [ui_mounts] * len(pids))
+        # Conditions under which the engine would end the whole application
+        # when its first sandboxed process fails to start.
+        long_runtime = os.path.join(self.rundir, "r" * 90)
+        os.makedirs(long_runtime, mode=0o700)
+        cases = [
+            # The bus proxy binds the session bus's socket; one that is not
+            # there stops it.
+            ("a session bus that is not there", {"DBUS_SESSION_BUS_ADDRESS": "unix:path=/nonexistent/bus"},
+             "the session bus /nonexistent/bus is not there"),
+            # The proxies' sockets live in the runtime folder, and a socket's
+            # path has at most 107 bytes.
+            ("a runtime folder too deep for a socket", {"XDG_RUNTIME_DIR": long_runtime},
+             "the runtime folder's path is too long for its sockets"),
+        ]
+        self.platform.serve("/", page("<p>unsandboxed</p>", "report({event: 'load'});"),
+                            host="sanvir.com")
+        seen = []
+        for name, env, why in cases:
+            with self.subTest(name):
+                app = self.launch(extra_env=env)
+                app.wait_window()
+                self.platform.wait_beacon(lambda b: b.get("event") == "load" and all(b is not o for o in seen), timeout=30)
+                said = [l for l in app.stderr().splitlines() if "without the engine's sandbox" in l]
+                self.assertEqual(said, [f"sanvir: web pages run without the engine's sandbox: {why}"],
+                                 app.stderr())
+                pids = self.web_processes(app)
+                self.assertTrue(pids, "a web process")
+                ui_mounts = os.readlink(f"/proc/{app.pid}/ns/mnt")
+                self.assertEqual([os.readlink(f"/proc/{p}/ns/mnt") for p in pids], [ui_mounts] * len(pids))
+                seen.extend(b for b in self.platform.beacons if b.get("event") == "load")
+                app.stop()

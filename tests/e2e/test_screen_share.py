@@ -60,17 +60,25 @@ class ScreenShareTest(AskingCase):
                   f"its calls: {open(self.portal_log).read()[-2000:]}")
 
     def screen_readers(self, app):
-        """The application's connections to PipeWire through the remote the
-        portal handed over (the portal opened it, the engine speaks on it):
-        there only once the engine reads the screen."""
+        """The application's connections to PipeWire through a remote the
+        portal handed over (the portal opened it, the engine speaks on it)
+        with a stream on the portal's screen: there only once the engine
+        reads the screen. (The engine opens the camera's remote as well when
+        it looks for devices; that one carries no stream on the screen.)"""
         out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
                              capture_output=True, text=True, timeout=10).stdout
+        objects = json.loads(out or "[]")
         tree = set(descendants(app.pid))
         # A sandboxed web process names itself by its pid in its own pid
         # namespace (the last of its NSpid).
         tree |= {inner_pid(p) for p in tree}
-        return [o["id"] for o in json.loads(out or "[]")
-                if o["type"].endswith(":Client")
+        screen = self.media_nodes["sanvir-e2e-screen"]
+        on_screen = {o["info"]["props"].get("client.id") for o in objects
+                     if o["type"].endswith(":Node")
+                     and str(o["info"]["props"].get("node.target", o["info"]["props"].get("target.object")))
+                     == str(screen)}
+        return [o["id"] for o in objects
+                if o["type"].endswith(":Client") and o["id"] in on_screen
                 and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
                 and o["info"]["props"].get("application.process.id") in tree]
 
