@@ -9,12 +9,20 @@ end-to-end harness's sandbox, with a fresh profile on every run:
   RSS after load          resident memory of the whole process tree (UI,
                           WebKitWebProcess, WebKitNetworkProcess) once the
                           home page has loaded and memory has settled
+  idle, shown / minimised CPU time and wakeups (context switches of every
+                          living thread) of the whole tree over --idle seconds with the
+                          loaded page left alone, first with the window on
+                          screen, then iconified (the first --idle-runs runs)
 
-Runs alternate between the two binaries. It prints figures and asserts nothing.
+The application runs with SANVIR_TRACE=1; the median of each step it marks
+(milliseconds from exec) is printed beside the floor's figures. Runs alternate
+between the two binaries. It prints figures and asserts nothing.
 
-  bench/startup.py [--build build] [--runs 5] [--sanvir PATH] [--floor PATH]
+  bench/startup.py [--build build] [--runs 5] [--idle 60] [--idle-runs 1]
+                   [--sanvir PATH] [--floor PATH]
 """
 import argparse
+import glob
 import os
 import statistics
 import sys
@@ -56,11 +64,62 @@ def settled_rss(app, timeout=5.0):
         time.sleep(0.1)
 
 
-def one_run(binary, workdir, sandbox, x, index):
+def tree_threads(pid):
+    """Thread -> (CPU seconds on the scheduler's clock, context switches voluntary
+    and not) for every living thread of the tree."""
+    out = {}
+    for p in descendants(pid):
+        for task in glob.glob(f"/proc/{p}/task/*"):
+            try:
+                with open(f"{task}/schedstat") as f:
+                    cpu = int(f.read().split()[0]) / 1e9
+                switches = 0
+                with open(f"{task}/status") as f:
+                    for line in f:
+                        if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
+                            switches += int(line.split()[1])
+                out[task] = (cpu, switches)
+            except (OSError, IndexError, ValueError):
+                pass
+    return out
+
+
+def idle_cost(app, seconds):
+    """CPU time (ms) and wakeups of the tree over `seconds` left alone, after
+    two seconds for what the load and the last step set going to end. A thread
+    that ends meanwhile is not counted; one that starts is, whole."""
+    time.sleep(2)
+    before = tree_threads(app.pid)
+    time.sleep(seconds)
+    after = tree_threads(app.pid)
+    cpu = sum(c - before.get(t, (0, 0))[0] for t, (c, _) in after.items())
+    switches = sum(w - before.get(t, (0, 0))[1] for t, (_, w) in after.items())
+    return cpu * 1000, switches
+
+
+def trace_marks(app):
+    """Step -> seconds from exec, read from the application's trace lines
+    (their monotonic stamp against the harness's own exec time)."""
+    marks = {}
+    try:
+        text = app.stderr()
+    except OSError:
+        return marks
+    for line in text.splitlines():
+        if not line.startswith("sanvir-trace:"):
+            continue
+        parts = line.split()
+        if len(parts) < 4 or not parts[3].startswith("mono="):
+            continue
+        marks.setdefault(parts[2], float(parts[3][5:]) - app.started_at)
+    return marks
+
+
+def one_run(binary, workdir, sandbox, x, index, idle=0):
     rundir = os.path.join(workdir, f"{os.path.basename(binary)}-{index}")
     os.makedirs(rundir)
     server = PlatformServer(sandbox.cert, sandbox.key, os.path.join(rundir, "requests.jsonl")).start()
-    app = App(binary, os.path.join(rundir, "run"), x)
+    app = App(binary, os.path.join(rundir, "run"), x, extra_env={"SANVIR_TRACE": "1"})
     try:
         app.start()
         mapped = None
@@ -76,8 +135,16 @@ def one_run(binary, workdir, sandbox, x, index):
             "web" if n.startswith("WebKitWebProc") else "network" if n.startswith("WebKitNetwork") else n
             for n in app.process_tree().values()}, 30, what="the engine's processes")
         rss, kinds = settled_rss(app)
-        return {"first_request": first["time"] - app.started_wall, "mapped": mapped,
-                "rss": rss, "kinds": kinds}
+        result = {"first_request": first["time"] - app.started_wall, "mapped": mapped,
+                  "rss": rss, "kinds": kinds, "trace": trace_marks(app)}
+        if idle > 0:
+            result["idle_shown"] = idle_cost(app, idle)
+            win = app.windows()[0]
+            x.run_tool("xdotool", "windowminimize", "--sync", str(win.id))
+            wait_for(lambda: "_NET_WM_STATE_HIDDEN" in x.run_tool("xprop", "-id", str(win.id), "_NET_WM_STATE",
+                                                                  check=False), 10, what="the window iconified")
+            result["idle_minimised"] = idle_cost(app, idle)
+        return result
     finally:
         app.stop()
         server.close()
@@ -91,6 +158,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--idle", type=float, default=60.0, help="seconds of each idle span (0: none)")
+    ap.add_argument("--idle-runs", type=int, default=1, help="runs of each binary that measure idle")
     ap.add_argument("--sanvir")
     ap.add_argument("--floor")
     args = ap.parse_args()
@@ -109,7 +178,8 @@ def main():
     try:
         for i in range(args.runs):
             for name, path in binaries.items():
-                results[name].append(one_run(path, workdir, sandbox, x, i))
+                idle = args.idle if i < args.idle_runs else 0
+                results[name].append(one_run(path, workdir, sandbox, x, i, idle))
     finally:
         x.close()
 
@@ -130,12 +200,62 @@ def main():
             lo, med, hi = stats(vals)
             medians[(name, label)] = med
             print(f"{name:8} {label:26} {lo:9.1f} {med:9.1f} {hi:9.1f}")
+    steps = {}
+    for r in results.get("sanvir", []):
+        for step, at in r["trace"].items():
+            steps.setdefault(step, []).append(at * 1000)
+    if steps:
+        print(f"\nsanvir's start-up trace (ms from exec, {args.runs} runs), beside the floor's figures")
+        print(f"{'step':28} {'min':>9} {'median':>9} {'max':>9}")
+        order = sorted(steps, key=lambda k: statistics.median(steps[k]))
+        floor_rows = [("floor: window mapped", "exec -> window mapped (ms)"),
+                      ("floor: first request", "exec -> first request (ms)")]
+        for step in order:
+            med = statistics.median(steps[step])
+            while floor_rows and medians.get(("floor", floor_rows[0][1]), float("inf")) <= med:
+                label, key = floor_rows.pop(0)
+                print(f"{label:28} {'':9} {medians[('floor', key)]:9.1f}")
+            lo, _, hi = stats(steps[step])
+            print(f"{step:28} {lo:9.1f} {med:9.1f} {hi:9.1f}")
+        for label, key in floor_rows:
+            if ("floor", key) in medians:
+                print(f"{label:28} {'':9} {medians[('floor', key)]:9.1f}")
+    idle_rows = {}
+    for name, runs in results.items():
+        for state in ("idle_shown", "idle_minimised"):
+            vals = [r[state] for r in runs if state in r]
+            if vals:
+                idle_rows[(name, state)] = (statistics.median(v[0] for v in vals),
+                                            statistics.median(v[1] for v in vals), len(vals))
+    if idle_rows:
+        print(f"\nidle: the loaded page left alone {args.idle:g} s, whole tree, median of {args.idle_runs} run(s)")
+        print(f"{'':8} {'state':12} {'CPU (ms)':>10} {'wakeups':>10}")
+        for (name, state), (cpu, sw, _) in idle_rows.items():
+            print(f"{name:8} {state[5:]:12} {cpu:10.1f} {sw:10.0f}")
+        for state in ("idle_shown", "idle_minimised"):
+            a, b = idle_rows.get(("sanvir", state)), idle_rows.get(("floor", state))
+            if a and b:
+                cpu = f"{a[0] / b[0]:6.2f}" if b[0] else "   n/a"
+                sw = f"{a[1] / b[1]:6.2f}" if b[1] else "   n/a"
+                print(f"ratio sanvir/floor, idle {state[5:]:10} CPU {cpu}  wakeups {sw}")
+        for name in results:
+            shown, hidden = idle_rows.get((name, "idle_shown")), idle_rows.get((name, "idle_minimised"))
+            if shown and hidden and shown[0]:
+                print(f"{name}: minimised / shown CPU {hidden[0] / shown[0]:.2f}")
     if len(results) == 2:
         print()
-        for label in ("exec -> first request (ms)", "exec -> window mapped (ms)", "RSS after load (MiB)"):
+        # Run i of each binary ran one after the other: the median of those pairs'
+        # ratios holds when the machine's speed drifts during the runs.
+        keys = {"exec -> first request (ms)": "first_request", "exec -> window mapped (ms)": "mapped",
+                "RSS after load (MiB)": "rss"}
+        print(f"{'ratio sanvir/floor':26} {'figure':26} {'of medians':>10} {'pairwise median':>16}")
+        for label, key in keys.items():
             a, b = medians.get(("sanvir", label)), medians.get(("floor", label))
+            pairs = [x[key] / y[key] for x, y in zip(results["sanvir"], results["floor"])
+                     if x.get(key) is not None and y.get(key)]
             if a is not None and b:
-                print(f"ratio sanvir/floor, median {label:26} {a / b:6.2f}")
+                pair = f"{statistics.median(pairs):16.2f}" if pairs else ""
+                print(f"{'':26} {label:26} {a / b:10.2f}{pair}")
     return 0
 
 

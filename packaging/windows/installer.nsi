@@ -97,6 +97,65 @@ FunctionEnd
 !insertmacro DefineEnsureClosed ""
 !insertmacro DefineEnsureClosed "un."
 
+; Gives the shortcut LINK the Application User Model ID APP_ID (the property
+; System.AppUserModel.ID, stored in the .lnk), the one sanvir.exe sets for its
+; process: the taskbar then matches the running window to the shortcut, so a pin
+; starts the program and its windows group under it. Through the shell's own
+; objects: IShellLinkW, its IPersistFile and IPropertyStore.
+!macro SetShortcutAppId LINK APP_ID
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  Push $4
+  Push $5
+  StrCpy $1 0
+  StrCpy $2 0
+  ; CLSID_ShellLink, CLSCTX_INPROC_SERVER, IID_IShellLinkW
+  System::Call 'ole32::CoCreateInstance(g "{00021401-0000-0000-C000-000000000046}", p 0, i 1, g "{000214F9-0000-0000-C000-000000000046}", *p .r0) i .r4'
+  ${If} $4 = 0
+    ; IPersistFile::Load (slot 5), read and write
+    System::Call '$0->0(g "{0000010B-0000-0000-C000-000000000046}", *p .r1) i .r4'
+    ${If} $4 = 0
+      System::Call '$1->5(w "${LINK}", i 2) i .r4'
+    ${EndIf}
+    ${If} $4 = 0
+      System::Call '$0->0(g "{886D8EEB-8CF2-4446-8D02-CDBA1DBDCF99}", *p .r2) i .r4'
+    ${EndIf}
+    ${If} $4 = 0
+      ; PKEY_AppUserModel_ID, and a PROPVARIANT of type VT_LPWSTR (31)
+      System::Call '*(&g16 "{9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}", i 5) p .r3'
+      System::Call '*(&i2 31, &i2 0, &i2 0, &i2 0, w "${APP_ID}", &i8 0) p .r5'
+      ; IPropertyStore::SetValue (slot 6), Commit (7); IPersistFile::Save (6) to the same file
+      System::Call '$2->6(p r3, p r5) i .r4'
+      ${If} $4 = 0
+        System::Call '$2->7() i .r4'
+      ${EndIf}
+      ${If} $4 = 0
+        System::Call '$1->6(p 0, i 1) i .r4'
+      ${EndIf}
+      System::Free $3
+      System::Free $5
+    ${EndIf}
+    ${If} $4 <> 0
+      DetailPrint "The shortcut keeps no application id (error $4)"
+    ${EndIf}
+    ${If} $2 != 0
+      System::Call '$2->2()'
+    ${EndIf}
+    ${If} $1 != 0
+      System::Call '$1->2()'
+    ${EndIf}
+    System::Call '$0->2()'
+  ${EndIf}
+  Pop $5
+  Pop $4
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+!macroend
+
 Function .onInit
   SetShellVarContext current
 FunctionEnd
@@ -121,6 +180,7 @@ Section "Install"
   ; The shortcut takes the exe's own icon (its icon group is the application icon).
   CreateShortCut "$SMPROGRAMS\${SHORTCUT_NAME}" "$INSTDIR\${EXE_NAME}" "" "$INSTDIR\${EXE_NAME}" 0 \
     SW_SHOWNORMAL "" "${PRODUCT_NAME}"
+  !insertmacro SetShortcutAppId "$SMPROGRAMS\${SHORTCUT_NAME}" "${PRODUCT_ID}"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT_NAME}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${PRODUCT_VERSION}"

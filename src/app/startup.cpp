@@ -12,6 +12,7 @@
 #include "bridge/bridge_script.hpp"
 #include "bridge/invoke_key.hpp"
 #include "opener/opener_extension.hpp"
+#include "support/trace.hpp"
 
 namespace sanvir {
 namespace {
@@ -48,8 +49,10 @@ Result<AppContext> build_context_on_worker(const AppShell& shell) {
 }  // namespace
 
 int run_application(AppShell& shell) {
+  trace_mark("main");
   AppBuilder builder;
   builder.invoke_key = make_invoke_key();
+  trace_mark("invoke-key");
   builder.init_script = make_bridge_script(builder.invoke_key, origin_text(shell.local_origin()));
   builder.extensions.push_back(make_opener_extension(shell.opener(), shell.local_origin()));
   builder.setup = setup_main_window;
@@ -59,6 +62,7 @@ int run_application(AppShell& shell) {
     std::cerr << context.error().message << std::endl;
     return 1;
   }
+  trace_mark("context-built");
 
   auto shared = std::make_shared<const AppContext>(std::move(*context));
   if (auto built = shell.build(std::move(builder), shared); !built) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#include "support/ascii.hpp"
+#include "url/percent.hpp"
+#include "url/url.hpp"
+
 namespace sanvir {
 namespace {
 
@@ -35,6 +39,11 @@ std::string fit_name(std::string_view stem, std::string_view tail, std::size_t m
   return out;
 }
 
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
 }  // namespace
 
 std::string safe_download_name(std::string_view suggested, std::size_t max_bytes) {
@@ -59,6 +68,29 @@ std::string first_free_name(std::string_view name, const std::function<bool(cons
     candidate = fit_name(stem, " (" + std::to_string(i) + ")" + std::string(ext), max_bytes);
     if (!taken(candidate)) return candidate;
   }
+}
+
+std::string pdf_viewer_save_name(std::string_view suggested, std::string_view page_mime, std::string_view page_url,
+                                 std::string_view page_suggested) {
+  std::string kept(suggested);
+  if (suggested != kPdfViewerName) return kept;
+  const auto semicolon = page_mime.find(';');
+  std::string mime(page_mime.substr(0, semicolon));
+  while (!mime.empty() && mime.back() == ' ') mime.pop_back();
+  if (!ascii_iequals(mime, "application/pdf")) return kept;
+  std::string name(page_suggested);
+  if (safe_download_name(name) == "download") {
+    name.clear();
+    if (auto url = url::Url::parse(page_url)) {
+      const auto path = url->pathname();
+      const auto slash = path.rfind('/');
+      url::detail::percent_decode(slash == std::string_view::npos ? path : path.substr(slash + 1), name);
+    }
+  }
+  if (safe_download_name(name) == "download") return kept;
+  const auto ext = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  if (!ascii_iequals(ext, ".pdf")) name += ".pdf";
+  return name;
 }
 
 DownloadNames::DownloadNames(std::string partial_suffix) : partial_suffix_(std::move(partial_suffix)) {}

@@ -29,6 +29,19 @@ std::string safe_download_name(std::string_view suggested, std::size_t max_bytes
 std::string first_free_name(std::string_view name, const std::function<bool(const std::string&)>& taken,
                             std::size_t max_bytes = kMaxFileNameBytes);
 
+// The name the engine's built-in PDF viewer suggests for every document it saves,
+// whatever the document is called.
+inline constexpr std::string_view kPdfViewerName = "document.pdf";
+
+// The name a save from the built-in PDF viewer is suggested under. The viewer
+// suggests "document.pdf" for any document; when the view shows a PDF (its main
+// response is `page_mime`) the document's own name is the one its response gave
+// (`page_suggested`, from Content-Disposition), else the last segment of its
+// URL's path, percent-decoded; ".pdf" is added to a name without it. Any other
+// suggestion, and a name that cannot be told, stay as they are.
+std::string pdf_viewer_save_name(std::string_view suggested, std::string_view page_mime, std::string_view page_url,
+                                 std::string_view page_suggested);
+
 // The names held by the downloads of this process that are still under way. A
 // name is held from the moment it is chosen until its download ends, finished or
 // failed: a download that has not written its final file yet still owns its name.

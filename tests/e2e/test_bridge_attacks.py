@@ -129,6 +129,9 @@ addEventListener('message', function (e) {
     report({event: 'warm'});
     fetch('/start').then(function () { t0 = performance.now(); post(); });
   }
+  // A tenth of the way in: what the flood's start costs once (the engine's own
+  // set-up, the window's watch on a busy page) is behind the figure from here.
+  if (seen === warmup + total / 10) report({event: 'tenth'});
   if (seen === warmup + total) {
     // Every wrong-key call has reached the window (and so the relay): now one
     // real call, timed from here to its answer.
@@ -174,8 +177,9 @@ class WrongKeyFloodTest(E2ETestCase):
         app = self.launch()
         self.platform.wait_beacon({"event": "warm"}, timeout=60)
         self.platform.wait_request(lambda r: r["path"] == "/start", timeout=10)
-        before = rss_kb(app.pid)
         self.platform.release()
+        self.platform.wait_beacon({"event": "tenth"}, timeout=240)
+        before = rss_kb(app.pid)
         after = self.platform.wait_beacon({"event": "after-flood"}, timeout=240)
         grown_mb = (rss_kb(app.pid) - before) / 1024
         print(f"\nwrong-key flood: 1,000,000 calls posted in {after['flood_ms'] / 1000:.1f} s; "

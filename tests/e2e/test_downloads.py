@@ -170,3 +170,64 @@ class DownloadTest(E2ETestCase):
         wait_for(lambda: os.path.isfile(path) and open(path, "rb").read() == b"/files/whole?after=finished", 20,
                  what=lambda: f"notes.pdf after the finished one was removed; the folder has {self.listing(folder)}")
         self.assertEqual(self.listing(folder), ["notes.pdf"])
+
+
+def lesson_pdf():
+    """A one-page PDF that reads "Lesson notes" in black on white."""
+    stream = b"BT /F1 24 Tf 40 100 Td (Lesson notes) Tj ET"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Contents 4 0 R"
+               b" /Resources << /Font << /F1 5 0 R >> >> >>",
+               b"<< /Length %d >>\nstream\n%s\nendstream" % (len(stream), stream),
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    out, offsets = b"%PDF-1.4\n", []
+    for i, o in enumerate(objects):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n%s\nendobj\n" % (i + 1, o)
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    out += b"".join(b"%010d 00000 n \n" % o for o in offsets)
+    return out + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+
+
+class PdfViewerSaveTest(E2ETestCase):
+    """The engine's built-in PDF viewer suggests "document.pdf" for whatever it
+    shows; its Save keeps the document's own name."""
+    lang = "en_US.UTF-8"
+
+    def shows_the_document(self, win):
+        # The viewer has drawn the page: black text on white where the platform
+        # page was.
+        shot = self.x.screenshot()
+        g = win.geometry()
+        black = sum(1 for y in range(g.y + 60, g.y + g.height - 20, 3) for x in range(g.x, g.x + g.width, 3)
+                    if shot.pixel(x, y) == (0, 0, 0))
+        return black > 100
+
+    def test_the_viewers_save_keeps_the_documents_name(self):
+        cases = [
+            # (its URL, its Content-Disposition, the name it is saved under)
+            ("/books/lesson-notes.pdf", None, "lesson-notes.pdf"),
+            ("/files/42", "inline; filename*=UTF-8''" + urllib.parse.quote("متن الآجرومية.pdf"), "متن الآجرومية.pdf"),
+        ]
+        for path, disposition, name in cases:
+            with self.subTest(path=path):
+                headers = [("Content-Disposition", disposition)] if disposition else []
+                self.platform.serve(path, Response(lesson_pdf(), content_type="application/pdf", headers=headers),
+                                    host="sanvir.com")
+                self.platform.serve("/", page("", "addEventListener('load', function () {"
+                                                  " location.href = %s; });" % json.dumps(path)), host="sanvir.com")
+                app = self.launch()
+                win = app.wait_window()
+                wait_for(lambda: self.shows_the_document(win), 30, interval=0.3, what=f"the viewer showing {path}")
+                self.x.screenshot(save_as=os.path.join(app.rundir, "pdf-viewer.png"))
+                # Ctrl+S is the viewer's Save once the document has the keyboard.
+                g = win.geometry()
+                self.x.run_tool("xdotool", "mousemove", str(g.x + g.width // 2), str(g.y + g.height // 2),
+                                "click", "1")
+                self.x.run_tool("xdotool", "key", "--clearmodifiers", "ctrl+s")
+                folder = app.download_dir
+                wait_for(lambda: sorted(os.listdir(folder)) == [name] and
+                         open(os.path.join(folder, name), "rb").read() == lesson_pdf(), 20,
+                         what=lambda: f"the document saved as {name}; the folder has {sorted(os.listdir(folder))}")
+                app.stop()

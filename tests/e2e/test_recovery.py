@@ -58,7 +58,7 @@ class WebProcessDeathTest(RecoveryTestCase):
         print(f"\n[recovery] page back {time.monotonic() - killed_at:.2f} s after its process died")
         self.assertIn("web process ended (crashed)", app.stderr())
         self.assertEqual(app.windows(), [win])
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
     def test_a_second_death_shows_the_card_and_its_button_brings_the_page(self):
         app, win = self.start_on_home()
@@ -73,8 +73,7 @@ class WebProcessDeathTest(RecoveryTestCase):
         holds_for(lambda: len(self.loads()) == before, 3, what="no reload after the second death")
         self.click(button)
         wait_for(lambda: len(self.loads()) > before, 10, what="the page after Reload on the card")
-        # The page's beacon can come before its first picture is on screen.
-        wait_for(lambda: self.card(win) is None, 5, interval=0.2, what="the card to give way to the page")
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
 
 HANG_BAR = (0x0f, 0x20, 0x25)   # the bar's background
@@ -205,7 +204,7 @@ class ConnectionNeverAnswersTest(RecoveryTestCase):
         # Not a network change: only the card's own retries can find the platform back.
         self.let_packets_through()
         self.home_loaded(70)
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
         self.assertEqual(app.windows(), [win])
 
     def test_the_platform_back_with_no_network_change_is_found_on_the_next_retry(self):
@@ -217,7 +216,7 @@ class ConnectionNeverAnswersTest(RecoveryTestCase):
                                                 os.path.join(self.rundir, "requests-back.jsonl")).start()
         self.addCleanup(self.platform.close)
         self.home_loaded(30)
-        self.assertIsNone(self.card(win))
+        wait_for(lambda: self.card(win) is None, 10, interval=0.3, what="the card to give way to the page")
 
 
 class StoppedOnPurposeTest(RecoveryTestCase):

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "shell/default_icon.hpp"
+#include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_opener.hpp"
+#include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_person_input.hpp"
 #include "host/win32/win32_placement.hpp"
 #include "support/text_win32.hpp"
@@ -266,6 +268,58 @@ void check_person_input() {
          "a_claim_takes_the_latest_action_only_when_the_runtime_says_user_initiated");
 }
 
+// The own loader's reading of a runtime's version, which the floor and the
+// choice between runtimes compare.
+void check_runtime_versions() {
+  struct Row {
+    const wchar_t* text;
+    bool valid;
+    sanvir::RuntimeVersion value;
+  };
+  const Row rows[] = {
+      {L"131.0.2903.112", true, {131, 0, 2903, 112}}, {L"86.0.616.0", true, {86, 0, 616, 0}},
+      {L"0.0.0.0", true, {0, 0, 0, 0}},              {L"65535.0.0.1", true, {65535, 0, 0, 1}},
+      {L"65536.0.0.1", false, {}},                   {L"131.0.2903", false, {}},
+      {L"131.0.2903.112.1", false, {}},              {L"131..2903.112", false, {}},
+      {L" 131.0.2903.112", false, {}},               {L"131.0.2903.112 ", false, {}},
+      {L"131.0.-1.112", false, {}},                  {L"", false, {}},
+      {L"0000000000131.0.0.0", false, {}},
+  };
+  std::string wrong;
+  for (const Row& row : rows) {
+    const auto got = sanvir::parse_runtime_version(row.text);
+    if (got.has_value() != row.valid || (got && *got != row.value)) wrong += sanvir::narrow(row.text) + "; ";
+  }
+  report(wrong.empty(), "runtime_versions_read_as_four_numbers", wrong);
+  const auto floor = sanvir::kMinimumRuntimeVersion;
+  report(*sanvir::parse_runtime_version(L"86.0.615.0") < floor && !(*sanvir::parse_runtime_version(L"86.0.616.0") < floor) &&
+             *sanvir::parse_runtime_version(L"85.0.9999.0") < floor && !(*sanvir::parse_runtime_version(L"100.0.0.0") < floor),
+         "runtime_floor_is_86_0_616_0_compared_part_by_part");
+}
+
+// The page's scale: the monitor's times Windows' Text size, held to what Windows writes.
+void check_text_scale() {
+  HKEY key = nullptr;
+  RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", 0, nullptr, 0, KEY_SET_VALUE | KEY_QUERY_VALUE,
+                  nullptr, &key, nullptr);
+  DWORD saved = 0, size = sizeof(saved);
+  const bool had = RegQueryValueExW(key, L"TextScaleFactor", nullptr, nullptr, reinterpret_cast<BYTE*>(&saved), &size) ==
+                   ERROR_SUCCESS;
+  std::string wrong;
+  for (const auto& [percent, want] : {std::pair<DWORD, double>{100, 1.0}, {150, 1.5}, {225, 2.25}, {250, 2.25}, {50, 1.0}}) {
+    RegSetValueExW(key, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&percent), sizeof(percent));
+    if (sanvir::text_scale_factor() != want) wrong += std::to_string(percent) + "; ";
+  }
+  RegDeleteValueW(key, L"TextScaleFactor");
+  if (sanvir::text_scale_factor() != 1.0) wrong += "absent; ";
+  if (had) RegSetValueExW(key, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&saved), sizeof(saved));
+  RegCloseKey(key);
+  report(wrong.empty(), "text_scale_read_from_the_registry_within_100_to_225_percent", wrong);
+  report(sanvir::rasterization_scale(144, 1.5) == 2.25 && sanvir::rasterization_scale(96, 1.0) == 1.0 &&
+             sanvir::rasterization_scale(0, 1.25) == 1.25,
+         "rasterization_scale_is_monitor_scale_times_text_scale");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -279,5 +333,7 @@ int main(int argc, char** argv) {
   check_profile_folder();
   check_navigation_starting();
   check_person_input();
+  check_runtime_versions();
+  check_text_scale();
   return failures == 0 ? 0 : 1;
 }

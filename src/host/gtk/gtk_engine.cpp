@@ -17,6 +17,7 @@
 #include "window/engine_environment.hpp"
 #include "product/navigation_settings.hpp"
 #include "shell/local_origin.hpp"
+#include "support/trace.hpp"
 
 #ifndef SANVIR_WEBEXT_INSTALL_DIR
 #define SANVIR_WEBEXT_INSTALL_DIR "/usr/lib/sanvir-desktop/webext"
@@ -77,10 +78,27 @@ constexpr const char* kHeldName = "sanvir-held-name";
 // download finished or failed, or the object went away without either.
 void release_name(WebKitDownload* download, gpointer) { g_object_set_data(G_OBJECT(download), kHeldName, nullptr); }
 
+// The engine's suggestion, with the document's own name for a save from the
+// built-in PDF viewer, which suggests "document.pdf" for every document.
+std::string suggested_name(WebKitDownload* download, const gchar* suggested) {
+  std::string name = suggested ? suggested : "";
+  // The viewer hands its document over as a blob of its own origin.
+  const char* from = webkit_uri_request_get_uri(webkit_download_get_request(download));
+  if (!from || !g_str_has_prefix(from, "blob:webkit-pdfjs-viewer:")) return name;
+  WebKitWebView* view = webkit_download_get_web_view(download);
+  WebKitWebResource* page = view ? webkit_web_view_get_main_resource(view) : nullptr;
+  WebKitURIResponse* response = page ? webkit_web_resource_get_response(page) : nullptr;
+  if (!response) return name;
+  auto text = [](const gchar* s) { return std::string(s ? s : ""); };
+  return pdf_viewer_save_name(name, text(webkit_uri_response_get_mime_type(response)),
+                              text(webkit_web_resource_get_uri(page)),
+                              text(webkit_uri_response_get_suggested_filename(response)));
+}
+
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
   std::string folder = download_folder();
   g_mkdir_with_parents(folder.c_str(), 0700);
-  auto choice = download_names().choose(folder, suggested ? suggested : "", [&](const std::string& n) {
+  auto choice = download_names().choose(folder, suggested_name(download, suggested), [&](const std::string& n) {
     // A name that cannot be looked at counts as free: the engine then fails to
     // create it, and the download fails, rather than every name being taken.
     std::error_code ec;
@@ -152,10 +170,54 @@ bool desktop_prefers_dark() {
   return dark;
 }
 
+// Whether the machine has a GPU that can render for this user: a DRM render node
+// (/dev/dri/renderD*) it may open. Without one the engine's GL is software
+// (llvmpipe), which composits more slowly than the engine paints without it and
+// holds some 80 MiB more in the web process.
+bool gpu_rendering_available() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const gchar* name = g_dir_read_name(dir)) {
+    if (!g_str_has_prefix(name, "renderD")) continue;
+    std::string path = std::string("/dev/dri/") + name;
+    if (access(path.c_str(), R_OK | W_OK) == 0) {
+      found = true;
+      break;
+    }
+  }
+  g_dir_close(dir);
+  return found;
+}
+
 std::vector<std::string> locale_names() {
   std::vector<std::string> names;
   for (const gchar* const* n = g_get_language_names(); n && *n; ++n) names.emplace_back(*n);
   return names;
+}
+
+// Tells the view, once per document, that a field one types text into took the focus.
+constexpr const char* kEditingWorld = "sanvir-editing";
+constexpr const char* kEditingHandler = "sanvirEditing";
+constexpr const char* kEditingWatch = R"JS((function () {
+  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sanvirEditing;
+  if (!h) return;
+  addEventListener('focusin', function watch(e) {
+    var t = e.target;
+    if (!t || !(t.isContentEditable || t.localName === 'textarea' || t.localName === 'input')) return;
+    removeEventListener('focusin', watch, true);
+    h.postMessage('');
+  }, true);
+})();)JS";
+
+void set_spell_checking(WebKitWebContext* web) {
+  std::vector<std::string> spelling = spell_checking_languages(locale_names());
+  std::vector<const gchar*> spelling_c;
+  for (const auto& l : spelling) spelling_c.push_back(l.c_str());
+  spelling_c.push_back(nullptr);
+  webkit_web_context_set_spell_checking_enabled(web, TRUE);
+  webkit_web_context_set_spell_checking_languages(web, spelling_c.data());
+  trace_mark("spell-checking-set");
 }
 
 }  // namespace
@@ -163,20 +225,20 @@ std::vector<std::string> locale_names() {
 std::string user_language() { return preferred_language(locale_names()); }
 
 Result<ProfileFolders> prepare_profile(const std::string& identifier) {
-  ProfileFolders folders{(std::filesystem::path(g_get_user_data_dir()) / identifier).string(),
-                         (std::filesystem::path(g_get_user_cache_dir()) / identifier).string()};
+  ProfileFolders folders = profile_folders(identifier);
   if (auto made = make_folder(folders.data); !made) return std::unexpected(made.error());
   if (auto made = make_folder(folders.cache); !made) return std::unexpected(made.error());
   return folders;
 }
 
+ProfileFolders profile_folders(const std::string& identifier) {
+  return {(std::filesystem::path(g_get_user_data_dir()) / identifier).string(),
+          (std::filesystem::path(g_get_user_cache_dir()) / identifier).string()};
+}
+
 WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context) {
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", profile.data.c_str(), "base-cache-directory", profile.cache.c_str(), nullptr);
-  // Cookies outlive the process only with persistent storage set explicitly.
-  std::string cookies = (std::filesystem::path(profile.data) / "cookies.sqlite").string();
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   WebKitWebContext* web = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
 
@@ -189,14 +251,6 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
   std::string language = user_language();
   const gchar* languages[] = {language.c_str(), nullptr};
   webkit_web_context_set_preferred_languages(web, languages);
-  // Spelling is checked in the user's languages that have a dictionary installed;
-  // the engine passes over the others, and with none there is simply no checking.
-  std::vector<std::string> spelling = spell_checking_languages(locale_names());
-  std::vector<const gchar*> spelling_c;
-  for (const auto& l : spelling) spelling_c.push_back(l.c_str());
-  spelling_c.push_back(nullptr);
-  webkit_web_context_set_spell_checking_enabled(web, TRUE);
-  webkit_web_context_set_spell_checking_languages(web, spelling_c.data());
 
   if (context.assets)
     webkit_web_context_register_uri_scheme(web, std::string(kLinuxLocalOrigin.scheme).c_str(), answer_local,
@@ -208,6 +262,17 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
 
   g_signal_connect(web, "download-started", G_CALLBACK(on_download_started), nullptr);
   return web;
+}
+
+void start_web_context(WebKitWebContext* web, const ProfileFolders& profile) {
+  // Cookies outlive the process only with persistent storage set explicitly.
+  std::string cookies = (std::filesystem::path(profile.data) / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(
+      webkit_website_data_manager_get_cookie_manager(webkit_web_context_get_website_data_manager(web)),
+      cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  // The network process starts here and looks the platform up while the window
+  // and the web process are being made.
+  webkit_web_context_prefetch_dns(web, std::string(kPlatformDomain).c_str());
 }
 
 bool web_extension_present() {
@@ -231,6 +296,10 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                // Microphone, camera and screen sharing, each asked of the user first.
                "enable-media-stream", TRUE,
                nullptr);
+  // Composited with the GPU where there is one; painted without compositing where
+  // GL would only be software. Video, audio, WebRTC and PDF work either way.
+  if (!gpu_rendering_available())
+    g_object_set(settings, "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
   // Media starts with its sound on, without a gesture; the engine's default would
   // only let it start muted.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
@@ -250,6 +319,24 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
                                             content, "settings", settings, "website-policies", policies, nullptr));
   g_object_unref(settings);
   g_object_unref(policies);
+  // Spelling is checked in the user's languages that have a dictionary installed;
+  // the engine passes over the others, and with none there is simply no checking.
+  // The spell checker and its dictionaries (several MiB) are loaded when a text
+  // field of any frame first takes the focus, not before: most pages have none.
+  // The watch runs in a world of its own, where the page's scripts cannot reach it.
+  WebKitUserScript* watch = webkit_user_script_new_for_world(
+      kEditingWatch, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+      kEditingWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, watch);
+  webkit_user_script_unref(watch);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, kEditingHandler, kEditingWorld);
+  g_signal_connect(content, (std::string("script-message-received::") + kEditingHandler).c_str(),
+                   G_CALLBACK(+[](WebKitUserContentManager* manager, WebKitJavascriptResult*, gpointer data) {
+                     auto* web = static_cast<WebKitWebContext*>(data);
+                     g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, web);
+                     if (!webkit_web_context_get_spell_checking_enabled(web)) set_spell_checking(web);
+                   }),
+                   context);
   GdkRGBA background{spec.background_color.r / 255.0, spec.background_color.g / 255.0,
                      spec.background_color.b / 255.0, spec.background_color.a / 255.0};
   webkit_web_view_set_background_color(view, &background);
@@ -266,6 +353,59 @@ void connect_history_buttons(WebKitWebView* view) {
                      return TRUE;
                    }),
                    nullptr);
+}
+
+void trace_start_up(WebKitWebView* view, GtkWidget* window) {
+  if (!trace_on()) return;
+  // Each handler marks its step once and then disconnects itself.
+  g_signal_connect(webkit_web_view_get_context(view), "initialize-web-extensions",
+                   G_CALLBACK(+[](WebKitWebContext* c, gpointer) {
+                     trace_mark("web-process-starting");
+                     g_signal_handlers_disconnect_matched(c, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          GINT_TO_POINTER(1));
+                   }),
+                   GINT_TO_POINTER(1));
+  g_signal_connect(window, "map-event", G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer) -> gboolean {
+                     trace_mark("window-mapped");
+                     g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          GINT_TO_POINTER(2));
+                     return FALSE;
+                   }),
+                   GINT_TO_POINTER(2));
+  g_signal_connect(view, "resource-load-started",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitWebResource* resource, WebKitURIRequest*, gpointer) {
+                     trace_mark("first-resource-load");
+                     g_signal_connect(resource, "sent-request",
+                                      G_CALLBACK(+[](WebKitWebResource* r, WebKitURIRequest*, WebKitURIResponse*,
+                                                     gpointer) {
+                                        trace_mark("first-request-sent");
+                                        g_signal_handlers_disconnect_matched(r, G_SIGNAL_MATCH_DATA, 0, 0, nullptr,
+                                                                             nullptr, GINT_TO_POINTER(3));
+                                      }),
+                                      GINT_TO_POINTER(3));
+                     g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                          GINT_TO_POINTER(4));
+                   }),
+                   GINT_TO_POINTER(4));
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_COMMITTED) {
+                       trace_mark("load-committed");
+                       // The first frame drawn after the commit shows the page's own content.
+                       g_signal_connect_after(v, "draw", G_CALLBACK(+[](GtkWidget* w, cairo_t*, gpointer) -> gboolean {
+                                                trace_mark("first-paint");
+                                                g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0,
+                                                                                     nullptr, nullptr,
+                                                                                     GINT_TO_POINTER(6));
+                                                return FALSE;
+                                              }),
+                                              GINT_TO_POINTER(6));
+                     } else if (event == WEBKIT_LOAD_FINISHED) {
+                       trace_mark("load-finished");
+                       g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr,
+                                                            GINT_TO_POINTER(5));
+                     }
+                   }),
+                   GINT_TO_POINTER(5));
 }
 
 namespace {

@@ -28,16 +28,27 @@ struct ProfileFolders {
   std::string cache;  // $XDG_CACHE_HOME/<identifier>
 };
 
+// Where the profile of `identifier` lives; nothing is created.
+ProfileFolders profile_folders(const std::string& identifier);
 // Creates both folders with their missing parents; the error carries the system's text.
 Result<ProfileFolders> prepare_profile(const std::string& identifier);
 
+// The engine's context on the profile: languages, local origin, downloads,
+// navigation guard. Making it touches nothing of the profile on disk and starts
+// no engine process; start_web_context() does both (cookie storage, the network
+// process), once the profile's folders are there.
 WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppContext& context);
+void start_web_context(WebKitWebContext* web, const ProfileFolders& profile);
 
 WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager* content,
                              const MainWindowSpec& spec);
 
 // The mouse's back and forward buttons (8, 9) step through the view's history.
 void connect_history_buttons(WebKitWebView* view);
+// With the start-up trace on, marks the engine's own steps of the first page
+// (web process started, first request sent, committed, first paint, loaded) and
+// the window's mapping; does nothing otherwise.
+void trace_start_up(WebKitWebView* view, GtkWidget* window);
 
 class GtkFindBar;
 

@@ -14,6 +14,7 @@
 #include "bridge/page_bridge.hpp"
 #include "assets/asset_store.hpp"
 #include "host/gtk/gtk_engine.hpp"
+#include "host/gtk/gtk_download_notice.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_permission_prompt.hpp"
@@ -28,6 +29,7 @@
 #include "window/placement.hpp"
 #include "product/navigation_settings.hpp"
 #include "shell/local_origin.hpp"
+#include "support/trace.hpp"
 
 namespace sanvir {
 namespace {
@@ -233,7 +235,12 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   // Without the guard, main-frame navigations could not be judged before their
   // request leaves: refuse to run rather than run unguarded.
   if (!web_extension_present()) return fail("failed to create webview: the navigation guard is not installed");
-  context_ = make_web_context(*profile, shell_.context());
+  // The shell started the first window's engine early; a later window makes its own.
+  context_ = shell_.take_web_context();
+  if (!context_) {
+    context_ = make_web_context(*profile, shell_.context());
+    if (context_) start_web_context(context_, *profile);
+  }
   if (!context_) return fail("failed to create webview: the web context could not be created");
   enable_content_sandbox(context_);
 
@@ -266,6 +273,7 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   // theme's own background would otherwise show before the web view draws).
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   if (!window_) return fail("failed to create window");
+  trace_mark("window-created");
   gtk_window_set_title(GTK_WINDOW(window_), spec.title.c_str());
   gtk_window_set_resizable(GTK_WINDOW(window_), spec.resizable);
   gtk_window_set_default_size(GTK_WINDOW(window_), static_cast<gint>(spec.content_size.width),
@@ -294,11 +302,17 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
 
   // 4. The web view, with its settings and hooks, before anything loads.
   web_view_ = make_web_view(context_, content_, spec);
+  trace_start_up(web_view_, window_);
   g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  // The first navigation passes the navigation hook like every other; it starts
+  // before the rest of the window is made and shown, so the web process starts
+  // meanwhile.
+  trace_mark("first-load-started");
+  load(spec.start_url.href());
 
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
@@ -310,6 +324,8 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   recovery_ = std::make_unique<GtkRecovery>(web_view_, GTK_BOX(box_), shell_.context().assets,
                                             ui_language(user_language()));
   quit_question_ = std::make_unique<GtkQuitQuestion>(GTK_WINDOW(window_), context_, ui_language(user_language()));
+  download_notice_ = std::make_unique<GtkDownloadNotice>(context_, GTK_BOX(box_), ui_language(user_language()),
+                                                         shell_.opener());
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   // Connected before the engine's own handlers run, so an action is numbered
   // before the page sees it.
@@ -320,12 +336,11 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   connect_history_buttons(web_view_);
   keep_close_requests_during_dialogs(GTK_WINDOW(window_));
 
-  // 5. Shown as part of creation, the web view takes the keyboard focus.
+  // 5. Shown as part of creation (the first page already loading), the web view
+  // takes the keyboard focus.
   gtk_widget_show_all(window_);
   gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 
-  // 6. The first navigation passes the navigation hook like every other.
-  load(spec.start_url.href());
   return {};
 }
 

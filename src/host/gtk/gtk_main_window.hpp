@@ -21,6 +21,7 @@ class GtkRecovery;
 class GtkQuitQuestion;
 class GtkPermissionPrompt;
 class GtkFindBar;
+class GtkDownloadNotice;
 
 class GtkMainWindow final : public HostWindow {
  public:
@@ -89,6 +90,7 @@ class GtkMainWindow final : public HostWindow {
   std::unique_ptr<GtkQuitQuestion> quit_question_;
   std::unique_ptr<GtkPermissionPrompt> permissions_;
   std::unique_ptr<GtkFindBar> find_bar_;
+  std::unique_ptr<GtkDownloadNotice> download_notice_;
   WebKitURIRequest* carried_request_ = nullptr;  // while the new-window hook decides
 };
 

@@ -6,13 +6,17 @@
 
 #include <cstdio>
 #include <iostream>
+#include <thread>
+#include <utility>
 
 #include "bridge/shell_bridge.hpp"
 #include "shell/default_icon.hpp"
+#include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
 #include "host/gtk/gtk_single_instance.hpp"
 #include "host/gtk/gtk_x11.hpp"
+#include "support/trace.hpp"
 
 namespace sanvir {
 namespace {
@@ -30,8 +34,11 @@ GtkShell::GtkShell() : HostShell(std::make_shared<GtkOpener>()) {}
 // The windows go before the bridge their pages call into.
 GtkShell::~GtkShell() {
   close_all_windows();
+  if (engine_) g_object_unref(engine_);
   instance_.reset();
 }
+
+WebKitWebContext* GtkShell::take_web_context() { return std::exchange(engine_, nullptr); }
 
 std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_default_icon(); }
 
@@ -40,10 +47,29 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   g_set_prgname("sanvir");
   g_set_application_name("Sanvir");
   gdk_set_program_class("Sanvir");
-  // Before the display is opened: a later start ends here, with no window.
-  if (auto handed = become_single_instance(); !handed) return std::unexpected(handed.error());
-  if (handed_over_) return {};
-  if (!gtk_init_check(nullptr, nullptr)) return fail("failed to initialise GTK: cannot open display");
+  // The launcher's start-up notification id, read before the display is opened
+  // (which takes it from the environment for this process's own window).
+  const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+  // The session bus is asked on a thread of its own while GTK and the engine's
+  // context (which needs the display) are made; a later start ends here, with no
+  // window and the profile untouched, as it does without a display.
+  Result<void> handed;
+  std::thread claim([&, id = std::string(startup ? startup : "")] { handed = become_single_instance(id); });
+  const bool display = gtk_init_check(nullptr, nullptr);
+  trace_mark("gtk-initialised");
+  if (display) {
+    engine_ = make_web_context(profile_folders(this->context().identity.identifier), this->context());
+    trace_mark("engine-context");
+  }
+  claim.join();
+  if (!handed || handed_over_) {
+    if (engine_) g_object_unref(std::exchange(engine_, nullptr));
+    if (!handed) return std::unexpected(handed.error());
+    return {};
+  }
+  if (!display) return fail("failed to initialise GTK: cannot open display");
+  trace_mark("bus-name-owned");
+  start_engine();
   end_with_the_x_session();
   if (this->context().default_window_icon) {
     const auto& icon = *this->context().default_window_icon;
@@ -62,13 +88,21 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   return {};
 }
 
-Result<void> GtkShell::become_single_instance() {
-  // The launcher's start-up notification id; the display opened later would take
-  // it from the environment for this process's own window.
-  const char* startup = g_getenv("DESKTOP_STARTUP_ID");
+void GtkShell::start_engine() {
+  // A profile that cannot be made is reported by the window, which makes it again.
+  auto profile = prepare_profile(context().identity.identifier);
+  if (!profile) {
+    g_object_unref(std::exchange(engine_, nullptr));
+    return;
+  }
+  start_web_context(engine_, *profile);
+  trace_mark("engine-started");
+}
+
+Result<void> GtkShell::become_single_instance(const std::string& startup_id) {
   GtkSingleInstance::Role role{};
   std::string error;
-  instance_ = GtkSingleInstance::claim(context().identity.identifier, startup ? startup : "", role, error);
+  instance_ = GtkSingleInstance::claim(context().identity.identifier, startup_id, role, error);
   if (!instance_ && !error.empty()) return fail(error);
   handed_over_ = role == GtkSingleInstance::Role::handed_over;
   if (instance_ && role == GtkSingleInstance::Role::first)

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "shell/host_shell.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
 
 namespace sanvir {
 
@@ -23,16 +26,24 @@ class GtkShell final : public HostShell {
   Result<void> navigate(HostWindow& window, std::string_view url) override;
 
   PageBridge& bridge() { return *bridge_; }
+  // The engine context started while the shell was built, for the first window
+  // to take (the caller owns it); null when there is none (any more).
+  WebKitWebContext* take_web_context();
 
  private:
   Result<std::unique_ptr<HostWindow>> make_window(const MainWindowSpec& spec) override;
   void release_window(std::unique_ptr<HostWindow> window) override;
   void end_loop() override;
-  // Claims the session's one instance, or hands this start over to it.
-  Result<void> become_single_instance();
+  // Claims the session's one instance, or hands this start over to it; may run
+  // on a thread of its own.
+  Result<void> become_single_instance(const std::string& startup_id);
+  // The engine's network process on the context made while the bus was asked,
+  // started once this process is the one, before the first window is made.
+  void start_engine();
 
   std::unique_ptr<PageBridge> bridge_;
   std::unique_ptr<GtkSingleInstance> instance_;
+  WebKitWebContext* engine_ = nullptr;
   bool handed_over_ = false;  // another process runs the application
   int exit_status_ = 0;
 };

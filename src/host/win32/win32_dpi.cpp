@@ -127,6 +127,20 @@ void WindowDpi::limit(MINMAXINFO& limits) const {
   limits.ptMinTrackSize.y = min.height;
 }
 
+double text_scale_factor() {
+  DWORD percent = 100, size = sizeof(percent);
+  if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", L"TextScaleFactor", RRF_RT_REG_DWORD,
+                   nullptr, &percent, &size) != ERROR_SUCCESS)
+    return 1.0;
+  if (percent < 100) percent = 100;
+  if (percent > 225) percent = 225;
+  return percent / 100.0;
+}
+
+double rasterization_scale(unsigned dpi, double text_scale) {
+  return static_cast<double>(dpi > 0 ? dpi : kBaseDpi) / kBaseDpi * text_scale;
+}
+
 void WindowDpi::change(HWND window, WPARAM wparam, LPARAM lparam) {
   // The x and y DPI are the same on Windows. The new DPI is taken first: moving the
   // window asks for its limits, and the old minimum would hold a window moved to a

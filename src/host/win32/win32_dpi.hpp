@@ -60,6 +60,16 @@ int system_metric_for_dpi(int index, unsigned dpi);
 // The DPI of the monitor a new window is centred on.
 unsigned primary_monitor_dpi();
 
+// Windows' Text size setting (Settings, Accessibility, Text size) as a factor of
+// 1.0 to 2.25. Windows keeps it as a percentage (100 to 225) in the DWORD
+// HKCU\Software\Microsoft\Accessibility\TextScaleFactor, absent until the user
+// changes it; a value outside that range is held to it.
+double text_scale_factor();
+
+// The engine's rasterization scale for a window at `dpi`: the monitor's scale
+// times the text scale, since the page has no zoom of its own to enlarge text.
+double rasterization_scale(unsigned dpi, double text_scale);
+
 // The part of a window's messages that depends on its DPI. The DPI is the one the
 // window was created at until the system reports another.
 class WindowDpi {

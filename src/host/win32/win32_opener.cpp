@@ -5,7 +5,9 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/text_win32.hpp"
@@ -18,7 +20,18 @@ static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the shell request record is 112
 
 OpenError os_error(DWORD code) { return OpenError{os_error_text(code), static_cast<std::uint32_t>(code)}; }
 
-OpenResult shell_execute(const wchar_t* verb, const std::wstring& file, const std::wstring* parameters,
+// The calling thread in a single-threaded apartment, as ShellExecuteExW and the
+// shell's folder views require (a handler may be a COM object). A thread already
+// in another apartment fails to enter; the shell calls that follow still work
+// there, so the failure is not one of ours.
+struct ComApartment {
+  HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  ~ComApartment() {
+    if (SUCCEEDED(hr)) CoUninitialize();
+  }
+};
+
+OpenResult shell_execute(HWND owner, const wchar_t* verb, const std::wstring& file, const std::wstring* parameters,
                          const wchar_t* klass) {
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof(info);
@@ -26,7 +39,7 @@ OpenResult shell_execute(const wchar_t* verb, const std::wstring& file, const st
   // only as the record carries it, and no SEE_MASK_FLAG_NO_UI, so a target with no
   // handler gets the shell's own explanation (under Wine a message box).
   info.fMask = 0;
-  info.hwnd = nullptr;
+  info.hwnd = owner;
   info.lpVerb = verb;
   info.lpFile = file.c_str();
   info.lpParameters = parameters != nullptr ? parameters->c_str() : nullptr;
@@ -39,15 +52,6 @@ OpenResult shell_execute(const wchar_t* verb, const std::wstring& file, const st
   if (code == ERROR_SUCCESS) code = static_cast<DWORD>(reinterpret_cast<INT_PTR>(info.hInstApp));
   return std::unexpected(os_error(code));
 }
-
-// CoInitialize on a thread already in another apartment fails; the shell calls
-// that follow still work there, so the failure is not one of ours.
-struct ComApartment {
-  HRESULT hr = CoInitialize(nullptr);
-  ~ComApartment() {
-    if (SUCCEEDED(hr)) CoUninitialize();
-  }
-};
 
 struct ItemList {
   PIDLIST_ABSOLUTE pidl = nullptr;
@@ -127,12 +131,36 @@ std::optional<std::wstring> parent_of(const std::wstring& path) {
 
 OpenResult ShellOpener::open_url(std::string_view target, std::optional<std::string_view> program) {
   const std::wstring wide_target = widen(target);
-  if (program) return shell_execute(nullptr, widen(*program), &wide_target, nullptr);
+  if (program) return shell_execute(owner_, nullptr, widen(*program), &wide_target, nullptr);
   if (is_existing_folder(wide_target)) {
     if (show_folder(wide_target)) return {};
-    return shell_execute(L"explore", wide_target, nullptr, L"folder");
+    return shell_execute(owner_, L"explore", wide_target, nullptr, L"folder");
   }
-  return shell_execute(nullptr, wide_target, nullptr, nullptr);
+  return shell_execute(owner_, nullptr, wide_target, nullptr, nullptr);
+}
+
+void ShellOpener::open_url_detached(std::string_view target) {
+  // The shell may wait (a handler that starts slowly) or show a modal dialog;
+  // neither may hold the UI thread. The opener outlives the thread with it.
+  auto self = weak_from_this().lock();
+  if (!self) {
+    (void)open_url(target, std::nullopt);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++running_;
+  }
+  std::thread([self, target = std::string(target)] {
+    (void)self->open_url(target, std::nullopt);
+    std::lock_guard<std::mutex> lock(self->mutex_);
+    if (--self->running_ == 0) self->settled_.notify_all();
+  }).detach();
+}
+
+bool ShellOpener::wait_for_hand_offs(DWORD limit_ms) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return settled_.wait_for(lock, std::chrono::milliseconds(limit_ms), [this] { return running_ == 0; });
 }
 
 OpenResult ShellOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {

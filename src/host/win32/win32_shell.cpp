@@ -37,13 +37,13 @@ LRESULT CALLBACK task_window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM
 }
 
 // The hooks' opener: a navigation decision's hand-off (open_url_detached) is
-// launched after the engine's handler has returned, since ShellExecuteExW may
-// block or show a dialog, which an engine handler must not do. The decision is
-// already made and its outcome is dropped anyway.
+// launched on a thread of its own (ShellOpener::open_url_detached), since
+// ShellExecuteExW may block or show a dialog, which neither an engine handler nor
+// the UI thread may wait on. The decision is already made and its outcome is
+// dropped anyway.
 class PostedOpener final : public ExternalOpener {
  public:
-  PostedOpener(Win32Shell& shell, std::shared_ptr<ExternalOpener> opener)
-      : shell_(shell), opener_(std::move(opener)) {}
+  explicit PostedOpener(std::shared_ptr<ExternalOpener> opener) : opener_(std::move(opener)) {}
   OpenResult open_url(std::string_view target, std::optional<std::string_view> program) override {
     return opener_->open_url(target, program);
   }
@@ -51,11 +51,10 @@ class PostedOpener final : public ExternalOpener {
     return opener_->reveal_item_in_dir(paths);
   }
   void open_url_detached(std::string_view target) override {
-    shell_.post_task([opener = opener_, target = std::string(target)] { (void)opener->open_url(target, std::nullopt); });
+    opener_->open_url_detached(target);
   }
 
  private:
-  Win32Shell& shell_;
   std::shared_ptr<ExternalOpener> opener_;
 };
 
@@ -140,7 +139,7 @@ Result<void> create_folder_with_parents(const std::wstring& path) {
 }
 
 Win32Shell::Win32Shell()
-    : HostShell(std::make_shared<ShellOpener>()), hooks_opener_(std::make_shared<PostedOpener>(*this, opener())) {}
+    : HostShell(std::make_shared<ShellOpener>()), hooks_opener_(std::make_shared<PostedOpener>(opener())) {}
 
 Win32Shell::~Win32Shell() {
   close_all_windows();
@@ -208,6 +207,8 @@ int Win32Shell::run() {
     DispatchMessageW(&msg);
   }
   set_running(false);
+  // Hand-offs run on threads of their own, which end with the process.
+  if (auto* shell_opener = dynamic_cast<ShellOpener*>(opener().get())) (void)shell_opener->wait_for_hand_offs(10000);
   return static_cast<int>(msg.wParam);
 }
 

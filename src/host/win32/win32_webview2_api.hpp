@@ -58,6 +58,9 @@ struct ICoreWebView2DownloadStartingEventHandler;
 struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 struct ICoreWebView2WebResourceRequest;
 struct ICoreWebView2FrameInfo;
+struct ICoreWebView2HttpRequestHeaders;
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler;
+struct ICoreWebView2NewBrowserVersionAvailableEventHandler;
 
 // ICoreWebView2Environment {B96D755E-0319-4E92-A296-23436F46A1FC} [MS][TL][IDL]
 struct ICoreWebView2Environment : IUnknown {
@@ -67,7 +70,8 @@ struct ICoreWebView2Environment : IUnknown {
                                                               LPCWSTR reason_phrase, LPCWSTR headers,
                                                               ICoreWebView2WebResourceResponse** response) = 0;  // 4
   virtual HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* value) = 0;  // 5
-  SANVIR_WV2_SLOT(add_NewBrowserVersionAvailable);
+  virtual HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(
+      ICoreWebView2NewBrowserVersionAvailableEventHandler* handler, EventRegistrationToken* token) = 0;  // 6
   SANVIR_WV2_SLOT(remove_NewBrowserVersionAvailable);
 };
 
@@ -135,6 +139,18 @@ struct ICoreWebView2Controller2 : ICoreWebView2Controller {
   virtual HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(Color value) = 0;   // 27
 };
 
+// ICoreWebView2Controller3 {F9614724-5D2B-41DC-AEF7-73D62B51543B} [MS]
+struct ICoreWebView2Controller3 : ICoreWebView2Controller2 {
+  virtual HRESULT STDMETHODCALLTYPE get_RasterizationScale(double* scale) = 0;            // 28
+  virtual HRESULT STDMETHODCALLTYPE put_RasterizationScale(double scale) = 0;             // 29
+  virtual HRESULT STDMETHODCALLTYPE get_ShouldDetectMonitorScaleChanges(BOOL* value) = 0;  // 30
+  virtual HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL value) = 0;   // 31
+  SANVIR_WV2_SLOT(add_RasterizationScaleChanged);
+  SANVIR_WV2_SLOT(remove_RasterizationScaleChanged);
+  SANVIR_WV2_SLOT(get_BoundsMode);
+  SANVIR_WV2_SLOT(put_BoundsMode);
+};
+
 // ICoreWebView2 {76ECEACB-0462-4D94-AC83-423A6793775E} [MS][TL][IDL][USE]
 struct ICoreWebView2 : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** value) = 0;  // 3
@@ -192,9 +208,10 @@ struct ICoreWebView2 : IUnknown {
   SANVIR_WV2_SLOT(AddHostObjectToScript);
   SANVIR_WV2_SLOT(RemoveHostObjectFromScript);
   SANVIR_WV2_SLOT(OpenDevToolsWindow);
-  SANVIR_WV2_SLOT(add_ContainsFullScreenElementChanged);
+  virtual HRESULT STDMETHODCALLTYPE add_ContainsFullScreenElementChanged(
+      ICoreWebView2ContainsFullScreenElementChangedEventHandler* handler, EventRegistrationToken* token) = 0;  // 52
   SANVIR_WV2_SLOT(remove_ContainsFullScreenElementChanged);
-  SANVIR_WV2_SLOT(get_ContainsFullScreenElement);
+  virtual HRESULT STDMETHODCALLTYPE get_ContainsFullScreenElement(BOOL* value) = 0;  // 54
   virtual HRESULT STDMETHODCALLTYPE add_WebResourceRequested(ICoreWebView2WebResourceRequestedEventHandler* handler,
                                                              EventRegistrationToken* token) = 0;  // 55
   SANVIR_WV2_SLOT(remove_WebResourceRequested);
@@ -490,7 +507,16 @@ struct ICoreWebView2WebResourceRequest : IUnknown {
   SANVIR_WV2_SLOT(put_Method);
   SANVIR_WV2_SLOT(get_Content);
   SANVIR_WV2_SLOT(put_Content);
-  SANVIR_WV2_SLOT(get_Headers);
+  virtual HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders** headers) = 0;  // 9
+};
+// ICoreWebView2HttpRequestHeaders {E86CAC0E-5523-465C-B536-8FB9FC8C8C60} [MS]
+struct ICoreWebView2HttpRequestHeaders : IUnknown {
+  SANVIR_WV2_SLOT(GetHeader);
+  SANVIR_WV2_SLOT(GetHeaders);
+  virtual HRESULT STDMETHODCALLTYPE Contains(LPCWSTR name, BOOL* value) = 0;  // 5
+  SANVIR_WV2_SLOT(SetHeader);
+  SANVIR_WV2_SLOT(RemoveHeader);
+  SANVIR_WV2_SLOT(GetIterator);
 };
 // ICoreWebView2WebResourceResponse {AAFCC94F-FA27-48FD-97DF-830EF75AAEC9} [MS][TL][IDL]
 // Made by the environment and handed back unchanged: no method of its own is called.
@@ -559,6 +585,15 @@ struct ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler : IUnkno
   virtual HRESULT STDMETHODCALLTYPE Invoke(HRESULT error_code, LPCWSTR id) = 0;
 };
 
+// ICoreWebView2ContainsFullScreenElementChangedEventHandler {E45D98B1-AFEF-45BE-8BAF-6C7728867F73} [MS]
+struct ICoreWebView2ContainsFullScreenElementChangedEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2* sender, IUnknown* args) = 0;
+};
+// ICoreWebView2NewBrowserVersionAvailableEventHandler {F9A2976E-D34E-44FC-ADEE-81B6B57CA914} [MS]
+struct ICoreWebView2NewBrowserVersionAvailableEventHandler : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE Invoke(ICoreWebView2Environment* sender, IUnknown* args) = 0;
+};
+
 #undef SANVIR_WV2_SLOT
 
 // The loader's two exports (WebView2Loader.dll) [MS "Globals"], and the runtime's own
@@ -584,6 +619,10 @@ SANVIR_WV2_IID(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, 0x4e8
 SANVIR_WV2_IID(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, 0x6c4819f3, 0xc9b7, 0x4260, 0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c)
 SANVIR_WV2_IID(ICoreWebView2Controller, 0x4d00c0d1, 0x9434, 0x4eb6, 0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f)
 SANVIR_WV2_IID(ICoreWebView2Controller2, 0xc979903e, 0xd4ca, 0x4228, 0x92, 0xeb, 0x47, 0xee, 0x3f, 0xa9, 0x6e, 0xab)
+SANVIR_WV2_IID(ICoreWebView2Controller3, 0xf9614724, 0x5d2b, 0x41dc, 0xae, 0xf7, 0x73, 0xd6, 0x2b, 0x51, 0x54, 0x3b)
+SANVIR_WV2_IID(ICoreWebView2HttpRequestHeaders, 0xe86cac0e, 0x5523, 0x465c, 0xb5, 0x36, 0x8f, 0xb9, 0xfc, 0x8c, 0x8c, 0x60)
+SANVIR_WV2_IID(ICoreWebView2ContainsFullScreenElementChangedEventHandler, 0xe45d98b1, 0xafef, 0x45be, 0x8b, 0xaf, 0x6c, 0x77, 0x28, 0x86, 0x7f, 0x73)
+SANVIR_WV2_IID(ICoreWebView2NewBrowserVersionAvailableEventHandler, 0xf9a2976e, 0xd34e, 0x44fc, 0xad, 0xee, 0x81, 0xb6, 0xb5, 0x7c, 0xa9, 0x14)
 SANVIR_WV2_IID(ICoreWebView2, 0x76eceacb, 0x0462, 0x4d94, 0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e)
 SANVIR_WV2_IID(ICoreWebView2_4, 0x20d02d59, 0x6df2, 0x42dc, 0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02)
 SANVIR_WV2_IID(ICoreWebView2_22, 0xdb75dfc7, 0xa857, 0x4632, 0xa3, 0x98, 0x69, 0x69, 0xdd, 0xe2, 0x6c, 0x0a)

@@ -140,32 +140,48 @@ std::optional<std::wstring> file_version(const std::wstring& path) {
 struct Found {
   std::wstring dll;
   std::wstring version;
+  RuntimeVersion number;
 };
 
+std::optional<Found> candidate(const std::wstring& folder, const std::optional<std::wstring>& registered) {
+  std::wstring dll = client_dll(folder);
+  if (!file_exists(dll)) return std::nullopt;
+  // A version the registry does not name is the library's own.
+  std::optional<std::wstring> version = registered ? registered : file_version(dll);
+  if (!version) return std::nullopt;
+  auto number = parse_runtime_version(*version);
+  if (!number || *number < kMinimumRuntimeVersion) return std::nullopt;
+  return Found{std::move(dll), std::move(*version), *number};
+}
+
+// The newest usable installation of one channel, per machine or per user: each
+// place the runtime's installer registers one is weighed before one is taken, so
+// an old per-machine runtime does not hide a current per-user one.
 std::optional<Found> find_channel(const wchar_t* guid) {
   struct Root {
     HKEY key;
     const wchar_t* prefix;
   };
-  // Per machine (32-bit view first, where the installer writes), then per user.
+  // Per machine (the 32-bit view, where the installer writes, and the 64-bit one), per user.
   const std::array<Root, 3> roots = {Root{HKEY_LOCAL_MACHINE, L"SOFTWARE\\WOW6432Node\\Microsoft\\EdgeUpdate\\"},
                                      Root{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\EdgeUpdate\\"},
                                      Root{HKEY_CURRENT_USER, L"Software\\Microsoft\\EdgeUpdate\\"}};
+  std::optional<Found> best;
+  auto weigh = [&best](std::optional<Found> found) {
+    if (found && (!best || best->number < found->number)) best = std::move(found);
+  };
   for (const Root& root : roots) {
+    // The runtime's own record of its folder: present even where the update
+    // service's client entry is missing.
+    if (auto state = registry_string(root.key, std::wstring(root.prefix) + L"ClientState\\" + guid, L"EBWebView"))
+      weigh(candidate(*state, std::nullopt));
     const std::wstring clients = std::wstring(root.prefix) + L"Clients\\" + guid;
     auto version = registry_string(root.key, clients, L"pv");
-    if (!version || version->empty() || *version == L"0.0.0.0") continue;
-    std::vector<std::wstring> folders;
-    if (auto state = registry_string(root.key, std::wstring(root.prefix) + L"ClientState\\" + guid, L"EBWebView"))
-      folders.push_back(*state);
+    if (!version || version->empty()) continue;
     if (auto location = registry_string(root.key, clients, L"location"))
-      folders.push_back(join(*location, version->c_str()));
-    for (const std::wstring& folder : folders) {
-      std::wstring dll = client_dll(folder);
-      if (file_exists(dll)) return Found{dll, *version};
-    }
+      weigh(candidate(join(*location, version->c_str()), version));
   }
-  return std::nullopt;
+  return best;
 }
 
 // The channels to search, in order: all four most stable first, or the set named
@@ -194,6 +210,24 @@ std::vector<std::size_t> channel_order(const std::optional<std::wstring>& channe
 }
 
 }  // namespace
+
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text) {
+  RuntimeVersion version{};
+  std::size_t part = 0, at = 0;
+  while (part < version.size()) {
+    const std::size_t start = at;
+    unsigned long value = 0;
+    while (at < text.size() && text[at] >= L'0' && text[at] <= L'9' && at - start < 9)
+      value = value * 10 + static_cast<unsigned long>(text[at++] - L'0');
+    if (at == start || value > 0xFFFF) return std::nullopt;
+    version[part++] = static_cast<unsigned>(value);
+    if (part == version.size()) break;
+    if (at >= text.size() || text[at] != L'.') return std::nullopt;
+    ++at;
+  }
+  if (at != text.size()) return std::nullopt;
+  return version;
+}
 
 WebView2Loader& WebView2Loader::instance() {
   static WebView2Loader loader;
@@ -237,9 +271,11 @@ void WebView2Loader::probe_runtime() {
       version_ = L"";
       return;
     }
+    // A fixed folder is the application's own choice: its version is not
+    // held to the floor of the installed runtimes.
     const std::wstring dll = client_dll(folder);
     if (file_exists(dll))
-      if (auto version = file_version(dll)) found = Found{dll, *version};
+      if (auto version = file_version(dll)) found = Found{dll, *version, {}};
   } else {
     runtime_type_ = 0;
     auto kind = override_value(L"WEBVIEW2_CHANNEL_SEARCH_KIND", L"ChannelSearchKind", true);

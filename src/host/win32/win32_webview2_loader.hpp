@@ -4,12 +4,24 @@
 // runtime's entry point, so that the exe needs nothing beside it.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/win32/win32_webview2_api.hpp"
 
 namespace sanvir {
+
+// A runtime's version, a.b.c.d; compared part by part.
+using RuntimeVersion = std::array<unsigned, 4>;
+
+// The oldest installed runtime that is taken: Microsoft's loader passes over any
+// older one (they lack interfaces every host needs).
+inline constexpr RuntimeVersion kMinimumRuntimeVersion{86, 0, 616, 0};
+
+// "131.0.2903.112" -> {131, 0, 2903, 112}; nothing for any other form.
+std::optional<RuntimeVersion> parse_runtime_version(std::wstring_view text);
 
 class WebView2Loader {
  public:

@@ -88,8 +88,10 @@ class EnvironmentOptions final : public wv2::ICoreWebView2EnvironmentOptions,
   }
   std::atomic<ULONG> refs_{1};
   std::wstring arguments_, language_;
-  // The compatibility floor: the runtime version that has every interface used here.
-  std::wstring target_ = L"86.0.616.0";
+  // The runtime version the SDK these declarations follow was made for, read from
+  // its header at build time (see src/host/win32/CMakeLists.txt): the runtime
+  // keeps the behaviour of that version for us where later versions change it.
+  std::wstring target_ = L"" SANVIR_WEBVIEW2_TARGET_VERSION;
   BOOL sso_ = FALSE;
   BOOL extensions_ = FALSE;
 };
@@ -117,6 +119,11 @@ auto* completion_into(const std::shared_ptr<Pending<T>>& state) {
 }
 
 Error webview_error(HRESULT hr) { return Error{"failed to create webview: " + hresult_text(hr)}; }
+
+// Controller creation is tried this many times, each time on a new environment,
+// before the application gives up: a runtime update or a busy browser process
+// can make one attempt fail.
+constexpr int kControllerAttempts = 3;
 
 }  // namespace
 
@@ -152,39 +159,27 @@ void Win32Window::pump_until(const std::function<bool()>& done) {
 }
 
 Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
-  auto* options = new EnvironmentOptions(widen(kBrowserArguments), user_language());
-  auto held = ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(options);
-
-  auto env_state = std::make_shared<Pending<wv2::ICoreWebView2Environment>>();
-  auto* env_handler = completion_into(env_state);
-  HRESULT hr = WebView2Loader::instance().create_environment(profile_folder, held.get(), env_handler);
-  env_handler->Release();
-  if (FAILED(hr)) return std::unexpected(webview_error(hr));
-  pump_until([&] { return env_state->done; });
-  if (hwnd_ == nullptr) return {};  // closed by the user meanwhile; see closed()
-  if (!env_state->done) return std::unexpected(webview_error(E_ABORT));
-  environment_ = std::move(env_state->created);
-  if (FAILED(env_state->result) || !environment_) return std::unexpected(webview_error(env_state->result));
-
-  auto controller_state = std::make_shared<Pending<wv2::ICoreWebView2Controller>>();
-  auto* controller_handler = completion_into(controller_state);
-  hr = environment_->CreateCoreWebView2Controller(hwnd_, controller_handler);
-  controller_handler->Release();
-  if (FAILED(hr)) return std::unexpected(webview_error(hr));
-  pump_until([&] { return controller_state->done; });
-  if (hwnd_ == nullptr) {
-    // A controller that arrives anyway belongs to a window that is gone.
-    if (controller_state->created) controller_state->created->Close();
-    return {};
+  for (int attempt = 1;; ++attempt) {
+    const HRESULT hr = create_controller(profile_folder);
+    if (hwnd_ == nullptr) return {};  // closed by the user meanwhile; see closed()
+    if (SUCCEEDED(hr)) break;
+    // ERROR_INVALID_STATE is no passing failure: another instance runs the same
+    // profile with other options, and a retry would meet it again. For any other
+    // failure the runtime asks for a retry from a new environment, since the
+    // runtime version the old one used may have been removed by an update.
+    // A failure to start the engine at all is not retried.
+    const bool controller_failed = environment_ && hr != E_ABORT;
+    environment_.reset();
+    if (!controller_failed || hr == HRESULT_FROM_WIN32(ERROR_INVALID_STATE) || attempt == kControllerAttempts)
+      return std::unexpected(webview_error(hr));
   }
-  if (!controller_state->done) return std::unexpected(webview_error(E_ABORT));
-  controller_ = std::move(controller_state->created);
-  if (FAILED(controller_state->result) || !controller_) return std::unexpected(webview_error(controller_state->result));
   if (FAILED(controller_->get_CoreWebView2(web_view_.put())) || !web_view_)
     return fail("failed to create webview: no web view in the controller");
 
   apply_settings();
+  apply_rasterization_scale();
   install_hooks();
+  install_window_hooks();
   // A document-created script is only ready once its completion has run; the
   // first page must not start before the bridge and the interceptor are in it.
   auto script_result = std::make_shared<HRESULT>(S_OK);
@@ -196,10 +191,45 @@ Result<void> Win32Window::create_web_view(const std::wstring& profile_folder) {
   if (FAILED(*script_result)) return std::unexpected(webview_error(*script_result));
 
   resize_web_view();
-  controller_->put_IsVisible(TRUE);
+  minimised_ = IsIconic(hwnd_) != FALSE;
+  controller_->put_IsVisible(minimised_ ? FALSE : TRUE);
   controller_->MoveFocus(wv2::MoveFocusReason::Programmatic);
   load(spec_.start_url.href());
   return {};
+}
+
+HRESULT Win32Window::create_controller(const std::wstring& profile_folder) {
+  auto* options = new EnvironmentOptions(widen(kBrowserArguments), user_language());
+  auto held = ComPtr<wv2::ICoreWebView2EnvironmentOptions>::adopt(options);
+
+  auto env_state = std::make_shared<Pending<wv2::ICoreWebView2Environment>>();
+  auto* env_handler = completion_into(env_state);
+  HRESULT hr = WebView2Loader::instance().create_environment(profile_folder, held.get(), env_handler);
+  env_handler->Release();
+  if (FAILED(hr)) return hr;
+  pump_until([&] { return env_state->done; });
+  if (hwnd_ == nullptr) return E_ABORT;
+  if (!env_state->done) return E_ABORT;
+  environment_ = std::move(env_state->created);
+  if (FAILED(env_state->result)) return env_state->result;
+  if (!environment_) return E_POINTER;
+
+  auto controller_state = std::make_shared<Pending<wv2::ICoreWebView2Controller>>();
+  auto* controller_handler = completion_into(controller_state);
+  hr = environment_->CreateCoreWebView2Controller(hwnd_, controller_handler);
+  controller_handler->Release();
+  if (FAILED(hr)) return hr;
+  pump_until([&] { return controller_state->done; });
+  if (hwnd_ == nullptr) {
+    // A controller that arrives anyway belongs to a window that is gone.
+    if (controller_state->created) controller_state->created->Close();
+    return E_ABORT;
+  }
+  if (!controller_state->done) return E_ABORT;
+  if (FAILED(controller_state->result)) return controller_state->result;
+  if (!controller_state->created) return E_POINTER;
+  controller_ = std::move(controller_state->created);
+  return S_OK;
 }
 
 void Win32Window::apply_settings() {

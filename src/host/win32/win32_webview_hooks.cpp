@@ -111,6 +111,19 @@ bool new_window_from_main_frame(wv2::ICoreWebView2NewWindowRequestedEventArgs* a
   return kind == wv2::FrameKind::MainFrame;
 }
 
+// Whether a request of the ping context is a hyperlink-auditing ping (<a ping>):
+// it carries a Ping-To header. A request whose headers cannot be read counts as
+// one, so that no ping leaves unjudged.
+bool is_link_ping(wv2::ICoreWebView2WebResourceRequestedEventArgs* args) {
+  ComPtr<wv2::ICoreWebView2WebResourceRequest> request;
+  ComPtr<wv2::ICoreWebView2HttpRequestHeaders> headers;
+  if (FAILED(args->get_Request(request.put())) || !request || FAILED(request->get_Headers(headers.put())) || !headers)
+    return true;
+  BOOL has = TRUE;
+  if (FAILED(headers->Contains(L"Ping-To", &has))) return true;
+  return has != FALSE;
+}
+
 // What a frame shows itself: web content, inline content, the blank page.
 bool loads_in_frame(std::string_view scheme) {
   return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob" || scheme == "about";
@@ -246,9 +259,9 @@ void Win32Window::install_hooks() {
   web_view_->add_ContentLoading(on_content, &token);
   on_content->Release();
 
-  // The local origin's requests, and every hyperlink-auditing ping (refused in
-  // on_resource_request: a ping would tell an outside host about a link the
-  // window refused). A runtime with source kinds covers workers' requests too.
+  // The local origin's requests, and every request of the ping context, where
+  // the hyperlink-auditing pings are refused (in on_resource_request: a ping
+  // would tell an outside host about a link the window refused). A runtime with source kinds covers workers' requests too.
   const std::wstring local = widen(std::string(kLocalOrigin) + "/*");
   if (auto w22 = web_view_.query<wv2::ICoreWebView2_22>()) {
     w22->AddWebResourceRequestedFilterWithRequestSourceKinds(local.c_str(), wv2::WebResourceContext::All,
@@ -391,6 +404,10 @@ void Win32Window::on_resource_request(wv2::ICoreWebView2WebResourceRequestedEven
   if (!environment_) return;
   wv2::WebResourceContext context = wv2::WebResourceContext::All;
   if (SUCCEEDED(args->get_ResourceContext(&context)) && context == wv2::WebResourceContext::Ping) {
+    // The engine files navigator.sendBeacon under the same context as link
+    // pings: only a request that carries Ping-To, which every link ping does and
+    // no beacon does, is a link ping. A beacon goes out as the page sent it.
+    if (!is_link_ping(args)) return;
     // Answered here with an empty refusal, so the ping never leaves the machine.
     ComPtr<wv2::ICoreWebView2WebResourceResponse> refusal;
     if (SUCCEEDED(environment_->CreateWebResourceResponse(nullptr, 403, L"Forbidden", L"", refusal.put())) && refusal)

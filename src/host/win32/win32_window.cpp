@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "host/win32/win32_opener.hpp"
 #include "host/win32/win32_placement.hpp"
 #include "host/win32/win32_shell.hpp"
 #include "host/win32/win32_single_instance.hpp"
@@ -42,6 +43,8 @@ Result<std::unique_ptr<Win32Window>> Win32Window::create(Win32Shell& shell, cons
                                   place.window.width, place.window.height, nullptr, nullptr,
                                   GetModuleHandleW(nullptr), window.get());
   if (window->hwnd_ == nullptr) return fail("failed to create window");
+  // The shell's dialogs for hand-offs belong to this window.
+  if (auto* opener = dynamic_cast<ShellOpener*>(shell.opener().get())) opener->set_owner(window->hwnd_);
   // Before the web view exists, so the first click in it is counted.
   window->person_input_->watch(window->hwnd_);
   SetForegroundWindow(window->hwnd_);
@@ -58,6 +61,67 @@ void Win32Window::resize_web_view() {
   RECT client{};
   GetClientRect(hwnd_, &client);
   controller_->put_Bounds(client);
+}
+
+void Win32Window::install_window_hooks() {
+  wv2::EventRegistrationToken token{};
+  auto* on_full_screen = new ComHandler<wv2::ICoreWebView2ContainsFullScreenElementChangedEventHandler,
+                                        HRESULT(wv2::ICoreWebView2*, IUnknown*)>(
+      [this](wv2::ICoreWebView2* sender, IUnknown*) {
+        BOOL full = FALSE;
+        if (sender != nullptr && SUCCEEDED(sender->get_ContainsFullScreenElement(&full))) set_full_screen(full != FALSE);
+        return S_OK;
+      });
+  web_view_->add_ContainsFullScreenElementChanged(on_full_screen, &token);
+  on_full_screen->Release();
+
+  // A runtime update installed while the application runs: the running page keeps
+  // the runtime it started with, and the next start of the application takes the
+  // new one, as the runtime intends; nothing is reloaded or restarted under the user.
+  auto* on_new_version = new ComHandler<wv2::ICoreWebView2NewBrowserVersionAvailableEventHandler,
+                                        HRESULT(wv2::ICoreWebView2Environment*, IUnknown*)>(
+      [](wv2::ICoreWebView2Environment*, IUnknown*) { return S_OK; });
+  environment_->add_NewBrowserVersionAvailable(on_new_version, &token);
+  on_new_version->Release();
+}
+
+void Win32Window::apply_rasterization_scale() {
+  auto c3 = controller_.query<wv2::ICoreWebView2Controller3>();
+  if (!c3) return;
+  const double scale = rasterization_scale(dpi_.dpi(), text_scale_factor());
+  if (scale == rasterization_scale_) return;
+  if (rasterization_scale_ == 0) {
+    // The engine would otherwise follow the monitor alone and drop the text size.
+    c3->put_ShouldDetectMonitorScaleChanges(FALSE);
+  }
+  rasterization_scale_ = scale;
+  c3->put_RasterizationScale(scale);
+}
+
+void Win32Window::set_full_screen(bool on) {
+  if (on == full_screen_ || hwnd_ == nullptr) return;
+  if (on) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    windowed_placement_.length = sizeof(windowed_placement_);
+    if (!GetWindowPlacement(hwnd_, &windowed_placement_) ||
+        !GetMonitorInfoW(MonitorFromWindow(hwnd_, MONITOR_DEFAULTTONEAREST), &monitor))
+      return;
+    full_screen_ = true;
+    windowed_style_ = GetWindowLongPtrW(hwnd_, GWL_STYLE);
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, windowed_style_ & ~static_cast<LONG_PTR>(WS_OVERLAPPEDWINDOW));
+    const RECT& r = monitor.rcMonitor;
+    SetWindowPos(hwnd_, HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  } else {
+    full_screen_ = false;
+    SetWindowLongPtrW(hwnd_, GWL_STYLE, windowed_style_);
+    // The placement holds the normal rectangle and whether the window was maximised.
+    SetWindowPlacement(hwnd_, &windowed_placement_);
+    SetWindowPos(hwnd_, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_FRAMECHANGED);
+  }
+  resize_web_view();
 }
 
 LRESULT CALLBACK Win32Window::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -79,6 +143,17 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
   if (answer_activation_request(hwnd_, message)) return 0;
   switch (message) {
     case WM_SIZE:
+      // A minimised window's page is hidden from the engine, which then stops
+      // painting it, slows its timers and lets it know it is not seen.
+      if (wparam == SIZE_MINIMIZED) {
+        if (!minimised_ && controller_) controller_->put_IsVisible(FALSE);
+        minimised_ = true;
+        return 0;
+      }
+      if (minimised_) {
+        minimised_ = false;
+        if (controller_) controller_->put_IsVisible(TRUE);
+      }
       resize_web_view();
       return 0;
     case WM_MOVE:
@@ -91,10 +166,17 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       dpi_.limit(*reinterpret_cast<MINMAXINFO*>(lparam));
       return 0;
     case WM_DPICHANGED:
-      // The engine follows the new scale by itself, and WM_SIZE keeps its bounds on
-      // the whole client area.
+      // The new scale goes to the engine here (it does not follow the monitor by
+      // itself, see apply_rasterization_scale); WM_SIZE keeps its bounds on the
+      // whole client area.
       dpi_.change(hwnd_, wparam, lparam);
+      if (controller_) apply_rasterization_scale();
       return 0;
+    case WM_SETTINGCHANGE:
+      // Windows announces a new text size with no name of its own: the value is
+      // read again on any change, and passed on only when it moved.
+      if (controller_) apply_rasterization_scale();
+      return DefWindowProcW(hwnd_, message, wparam, lparam);
     case WM_INPUT:
       person_input_->on_raw_input(wparam, lparam);
       return DefWindowProcW(hwnd_, message, wparam, lparam);
@@ -112,8 +194,13 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_ENDSESSION:
-      // The log-off or shutdown goes ahead: leave now, without closing windows.
-      if (wparam) ExitProcess(0);
+      // The log-off or shutdown goes ahead: the engine is told first, so it can
+      // end its processes and write the profile, then the process leaves
+      // without closing windows.
+      if (wparam) {
+        if (controller_) controller_->Close();
+        ExitProcess(0);
+      }
       return 0;
     case WM_DESTROY: {
       HWND gone = hwnd_;
@@ -123,6 +210,7 @@ LRESULT Win32Window::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (controller_) controller_->Close();
       web_view_.reset();
       controller_.reset();
+      if (auto* opener = dynamic_cast<ShellOpener*>(shell_.opener().get())) opener->set_owner(nullptr);
       const std::string label = label_;
       shell_.window_destroyed(label);  // deletes this window
       return 0;

@@ -81,6 +81,8 @@ class Win32Window final : public HostWindow {
   Win32Window(Win32Shell& shell, const MainWindowSpec& spec);
   // win32_webview_creation.cpp
   Result<void> create_web_view(const std::wstring& profile_folder);
+  // One attempt: a new environment, and a controller in it (controller_).
+  HRESULT create_controller(const std::wstring& profile_folder);
   void apply_settings();
   // Pumps this thread's messages until `done` holds or the window has gone.
   void pump_until(const std::function<bool()>& done);
@@ -100,6 +102,13 @@ class Win32Window final : public HostWindow {
   // win32_window.cpp
   void resize_web_view();
   LRESULT handle(UINT message, WPARAM wparam, LPARAM lparam);
+  // The window's own subscriptions: full screen, and the runtime's updates.
+  void install_window_hooks();
+  // The page's scale: the monitor's times Windows' text size (see text_scale_factor).
+  void apply_rasterization_scale();
+  // An element of the page went full screen (or left it): the window covers its
+  // monitor without a frame, and goes back to where it was.
+  void set_full_screen(bool on);
 
   Win32Shell& shell_;
   MainWindowSpec spec_;
@@ -122,6 +131,13 @@ class Win32Window final : public HostWindow {
   std::shared_ptr<CallBudget> document_calls_;
   std::string document_calls_url_;
   std::uint64_t document_calls_generation_ = 0;
+
+  // Shown to the engine as hidden while minimised.
+  bool minimised_ = false;
+  double rasterization_scale_ = 0;
+  bool full_screen_ = false;
+  LONG_PTR windowed_style_ = 0;
+  WINDOWPLACEMENT windowed_placement_{};
 };
 
 }  // namespace sanvir

@@ -181,5 +181,43 @@ TEST(DownloadNames, RunningDownloadsHoldTheirNamesUntilTheyEnd) {
   }
 }
 
+TEST(DownloadNames, PdfViewerSavesKeepTheDocumentsOwnName) {
+  struct Case {
+    const char* suggested;
+    const char* page_mime;
+    const char* page_url;
+    const char* page_suggested;  // from the page's Content-Disposition
+    const char* name;
+  } cases[] = {
+      // The viewer's fixed suggestion on a PDF: the name the response gave first,
+      {"document.pdf", "application/pdf", "https://sanvir.com/files/42", "Lesson 3.pdf", "Lesson 3.pdf"},
+      // else the URL's last segment, percent-decoded, with ".pdf" where it has none.
+      {"document.pdf", "application/pdf", "https://sanvir.com/books/%D9%85%D8%AA%D9%86.pdf?v=2#page=3", "",
+       "متن.pdf"},
+      {"document.pdf", "application/pdf", "https://sanvir.com/books/notes.PDF", "", "notes.PDF"},
+      {"document.pdf", "application/pdf", "https://sanvir.com/files/42", "", "42.pdf"},
+      {"document.pdf", "application/pdf; charset=binary", "https://sanvir.com/a/tafsir", "", "tafsir.pdf"},
+      {"document.pdf", "APPLICATION/PDF", "https://sanvir.com/a/b.pdf", "", "b.pdf"},
+      // A given name without the extension gets it.
+      {"document.pdf", "application/pdf", "https://sanvir.com/x", "sharh", "sharh.pdf"},
+      // Nothing to name it by: the suggestion stays.
+      {"document.pdf", "application/pdf", "https://sanvir.com/", "", "document.pdf"},
+      {"document.pdf", "application/pdf", "https://sanvir.com/..", "..", "document.pdf"},
+      {"document.pdf", "application/pdf", "not a url", "", "document.pdf"},
+      // Not the viewer's suggestion, or not a PDF on the page: left alone.
+      {"notes.pdf", "application/pdf", "https://sanvir.com/books/other.pdf", "", "notes.pdf"},
+      {"document.pdf", "text/html", "https://sanvir.com/books/other.pdf", "", "document.pdf"},
+      {"document.pdf", "", "https://sanvir.com/books/other.pdf", "", "document.pdf"},
+      {"Document.pdf", "application/pdf", "https://sanvir.com/books/other.pdf", "", "Document.pdf"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pdf_viewer_save_name(c.suggested, c.page_mime, c.page_url, c.page_suggested), c.name)
+        << c.suggested << " on " << c.page_mime << " " << c.page_url << " / " << c.page_suggested;
+  // A path in the page's name is cut later like any suggestion, to its last part.
+  EXPECT_EQ(safe_download_name(pdf_viewer_save_name("document.pdf", "application/pdf", "https://sanvir.com/x",
+                                                    "../../etc/evil")),
+            "evil.pdf");
+}
+
 }  // namespace
 }  // namespace sanvir

@@ -12,11 +12,22 @@
 // Every call is written, with its values, to the file named by SANVIR_DOUBLE_LOG;
 // once the host's first navigation has been decided it plays the steps of the
 // file named by SANVIR_DOUBLE_SCRIPT (see run_step). SANVIR_DOUBLE_MODE may hold
-// fail-environment, hold-controller, fail-script, old-runtime.
+// fail-environment, hold-controller, fail-script, old-runtime, fail-controller=N
+// (the first N controller creations fail as a passing fault would) and
+// invalid-state-controller (every one fails with ERROR_INVALID_STATE).
+//
+// It holds the host to part of COM's contract: the references the host takes on
+// environments, controllers and web views are counted and audited at the end of
+// the process ("audit exit"); Close lets go of the host's handlers, audits them
+// ("audit close") and no event follows; a call from another thread than the
+// environment's, or after Close, is recorded as "wrong-thread" or "after-close".
+// The module pins itself, as the runtime's client library does, so Microsoft's
+// loader can free its own reference after the entry returns.
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
 #include <objbase.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -78,7 +89,21 @@ std::string env(const char* name) {
 
 bool mode(const char* flag) { return env("SANVIR_DOUBLE_MODE").find(flag) != std::string::npos; }
 
+DWORD g_ui_thread = 0;      // the thread that created the environment
+std::atomic<bool> g_closed{false};  // the host closed the controller
+
+void write_line(const std::string& line);
+
+// Every call of the host is recorded; one from another thread than the one that
+// created the environment, or one after Close, is recorded as such as well.
 void record(const std::string& line) {
+  const bool host_call = line.rfind("call ", 0) == 0 || line.rfind("set ", 0) == 0;
+  if (host_call && g_ui_thread != 0 && GetCurrentThreadId() != g_ui_thread) write_line("wrong-thread " + line);
+  if (host_call && g_closed && line != "call Close") write_line("after-close " + line);
+  write_line(line);
+}
+
+void write_line(const std::string& line) {
   std::lock_guard<std::mutex> lock(g_log_mutex);
   g_lines.push_back(line);
   if (g_log_path.empty()) return;
@@ -146,20 +171,69 @@ void fill(Vtbl& vtbl) {
   fill_slots<Table>(reinterpret_cast<void**>(&vtbl), std::make_index_sequence<sizeof(Vtbl) / sizeof(void*)>{});
 }
 
-template <class I>
-ULONG STDMETHODCALLTYPE add_ref(I*) { return 2; }
-template <class I>
-ULONG STDMETHODCALLTYPE release(I*) { return 1; }  // the double's objects live as long as the process
+// The references the host holds on the environments, controllers and web views,
+// counted for real: the double keeps its own objects alive regardless, and audits
+// the counts when the process ends (audit_references). Other objects answer with
+// constants.
+struct Counted {
+  std::string name;
+  long host = 0;
+};
+std::mutex g_count_mutex;
+std::vector<std::pair<const void*, Counted>> g_counted;
 
-// QueryInterface over a list of identifiers the object answers to.
+void count_references(const void* object, const std::string& name) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  g_counted.push_back({object, Counted{name}});
+}
+
+Counted* counted(const void* object) {
+  for (auto& entry : g_counted)
+    if (entry.first == object) return &entry.second;
+  return nullptr;
+}
+
+template <class I>
+ULONG STDMETHODCALLTYPE add_ref(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  return c ? static_cast<ULONG>(++c->host + 1) : 2;
+}
+template <class I>
+ULONG STDMETHODCALLTYPE release(I* self) {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  Counted* c = counted(self);
+  if (c == nullptr) return 1;  // the double's objects live as long as the process
+  if (--c->host < 0) write_line("audit over-release " + c->name);
+  return static_cast<ULONG>(c->host + 1);
+}
+
+// "held_by_host=<sum> <name>=<count> ...": what the host still holds.
+std::string reference_text() {
+  std::lock_guard<std::mutex> lock(g_count_mutex);
+  long sum = 0;
+  std::string each;
+  for (const auto& entry : g_counted) {
+    sum += entry.second.host;
+    each += " " + entry.second.name + "=" + std::to_string(entry.second.host);
+  }
+  return "held_by_host=" + std::to_string(sum) + each;
+}
+
+// QueryInterface over a list of identifiers the object answers to; an answer
+// carries a reference, as COM has it.
 template <class I>
 HRESULT query(I* self, REFIID riid, void** out, std::initializer_list<const IID*> iids) {
   if (out == nullptr) return E_POINTER;
-  if (IsEqualIID(riid, IID_IUnknown)) { *out = self; return S_OK; }
-  for (const IID* iid : iids)
-    if (IsEqualIID(riid, *iid)) { *out = self; return S_OK; }
-  *out = nullptr;
-  return E_NOINTERFACE;
+  bool found = IsEqualIID(riid, IID_IUnknown);
+  for (const IID* iid : iids) found = found || IsEqualIID(riid, *iid);
+  if (!found) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = self;
+  self->lpVtbl->AddRef(self);
+  return S_OK;
 }
 
 template <class I>
@@ -175,8 +249,11 @@ bool newer() { return !mode("old-runtime"); }
 struct Settings { ICoreWebView2Settings9 iface; };
 struct Profile { ICoreWebView2Profile iface; };
 struct WebView;
-struct Controller { ICoreWebView2Controller2 iface; WebView* view; HWND parent; };
-struct Environment { ICoreWebView2Environment iface; };
+struct Controller { ICoreWebView2Controller3 iface; WebView* view; HWND parent; };
+struct Environment {
+  ICoreWebView2Environment iface;
+  ICoreWebView2NewBrowserVersionAvailableEventHandler* on_new_version = nullptr;
+};
 struct Response {
   ICoreWebView2WebResourceResponse iface;
   IStream* content;
@@ -198,6 +275,8 @@ struct WebView {
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
   ICoreWebView2DownloadStartingEventHandler* on_download = nullptr;
+  ICoreWebView2ContainsFullScreenElementChangedEventHandler* on_full_screen = nullptr;
+  BOOL full_screen = FALSE;
   bool script_started = false;
 };
 
@@ -467,10 +546,50 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
   return a;
 }
 
+struct Headers {
+  ICoreWebView2HttpRequestHeaders iface;
+  std::vector<std::pair<std::wstring, std::wstring>> fields;
+};
 struct Request {
   ICoreWebView2WebResourceRequest iface;
   std::wstring uri;
+  Headers* headers;
 };
+
+// Header names compare without regard to case, as HTTP has them.
+bool same_name(const std::wstring& a, const wchar_t* b) { return b != nullptr && _wcsicmp(a.c_str(), b) == 0; }
+
+Headers* make_headers(const std::vector<std::pair<std::wstring, std::wstring>>& fields) {
+  static ICoreWebView2HttpRequestHeadersVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<15>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2HttpRequestHeaders* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2HttpRequestHeaders});
+    };
+    vtbl.Contains = [](ICoreWebView2HttpRequestHeaders* self, LPCWSTR name, BOOL* out) -> HRESULT {
+      *out = FALSE;
+      for (const auto& field : reinterpret_cast<Headers*>(self)->fields)
+        if (same_name(field.first, name)) *out = TRUE;
+      return S_OK;
+    };
+    vtbl.GetHeader = [](ICoreWebView2HttpRequestHeaders* self, LPCWSTR name, LPWSTR* out) -> HRESULT {
+      for (const auto& field : reinterpret_cast<Headers*>(self)->fields)
+        if (same_name(field.first, name)) {
+          *out = engine_string(field.second);
+          return S_OK;
+        }
+      *out = nullptr;
+      return HRESULT_FROM_WIN32(ERROR_NOT_FOUND);
+    };
+  }
+  auto* h = new Headers{};
+  h->iface.lpVtbl = &vtbl;
+  h->fields = fields;
+  return h;
+}
 struct ResourceArgs {
   ICoreWebView2WebResourceRequestedEventArgs iface;
   Request* request;
@@ -478,7 +597,8 @@ struct ResourceArgs {
   ICoreWebView2WebResourceResponse* response = nullptr;
 };
 
-ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                                 const std::vector<std::pair<std::wstring, std::wstring>>& headers) {
   static ICoreWebView2WebResourceRequestVtbl request_vtbl;
   static ICoreWebView2WebResourceRequestedEventArgsVtbl vtbl;
   static bool ready = false;
@@ -495,6 +615,10 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
     };
     request_vtbl.get_Method = [](ICoreWebView2WebResourceRequest*, LPWSTR* out) -> HRESULT {
       *out = engine_string(L"GET");
+      return S_OK;
+    };
+    request_vtbl.get_Headers = [](ICoreWebView2WebResourceRequest* self, ICoreWebView2HttpRequestHeaders** out) -> HRESULT {
+      *out = &reinterpret_cast<Request*>(self)->headers->iface;
       return S_OK;
     };
     fill<7>(vtbl);
@@ -519,6 +643,7 @@ ResourceArgs* make_resource_args(const std::wstring& uri, COREWEBVIEW2_WEB_RESOU
   auto* r = new Request{};
   r->iface.lpVtbl = &request_vtbl;
   r->uri = uri;
+  r->headers = make_headers(headers);
   auto* a = new ResourceArgs{};
   a->iface.lpVtbl = &vtbl;
   a->request = r;
@@ -656,8 +781,9 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
-void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
-  ResourceArgs* args = make_resource_args(uri, context);
+void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
+                   const std::vector<std::pair<std::wstring, std::wstring>>& headers) {
+  ResourceArgs* args = make_resource_args(uri, context, headers);
   if (g_view->on_resource != nullptr) g_view->on_resource->lpVtbl->Invoke(g_view->on_resource, sender(), &args->iface);
   std::string line = "event WebResourceRequested uri=" + esc(uri.c_str()) + " context=" + std::to_string(context);
   if (args->response == nullptr) return record(line + " response=none");
@@ -681,6 +807,45 @@ void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT co
 }
 
 // ---- the script --------------------------------------------------------------
+
+// "style_caption=<0|1> rect=<l> <t> <r> <b> monitor=<l> <t> <r> <b>" of a window.
+std::string window_text(HWND window) {
+  RECT r{};
+  GetWindowRect(window, &r);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof(monitor);
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  auto rect = [](const RECT& x) {
+    return std::to_string(x.left) + " " + std::to_string(x.top) + " " + std::to_string(x.right) + " " +
+           std::to_string(x.bottom);
+  };
+  const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+  return std::string("style_caption=") + ((style & WS_CAPTION) == WS_CAPTION ? "1" : "0") + " rect=" + rect(r) +
+         " monitor=" + rect(monitor.rcMonitor);
+}
+
+// The dialog boxes already dismissed: one may still be on screen for a moment.
+std::vector<HWND> g_dismissed;
+
+// A visible dialog box (class #32770) of this process not yet dismissed, if there is one.
+HWND find_dialog() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND window, LPARAM out) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(window, &pid);
+        wchar_t name[16] = {};
+        GetClassNameW(window, name, 16);
+        if (pid == GetCurrentProcessId() && IsWindowVisible(window) && wcscmp(name, L"#32770") == 0 &&
+            std::find(g_dismissed.begin(), g_dismissed.end(), window) == g_dismissed.end()) {
+          *reinterpret_cast<HWND*>(out) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
 
 // A key press (Shift) or a left click in the middle of the main window, sent
 // through the system's input like a device's; waits (half a second at most)
@@ -743,6 +908,15 @@ void run_next();
 //   move                               the parent window moves
 //   close                              the user closes the window
 //   mark <text>                        a line in the record
+//   minimize, restore                  the user minimises the window, restores it
+//   logoff                             the session ends (WM_QUERYENDSESSION, WM_ENDSESSION)
+//   fullscreen <1|0>                   an element of the page enters or leaves full screen
+//   window                             a line with the parent window's style and rectangle
+//   newversion                         a runtime update is ready (NewBrowserVersionAvailable)
+//   dpi <n>                            the window moves to a monitor of n DPI (WM_DPICHANGED)
+//   textscale <percent>                the user picks another Text size (WM_SETTINGCHANGE)
+//   dialog                             until a dialog box of this process shows (30 s at
+//                                      most): records its owner and thread, dismisses it
 // A step written "& <step>" runs in the same turn as the one before it: nothing
 // the host posted to its own window in between is handled first (not for wait).
 bool run_step(const std::string& step) {
@@ -783,7 +957,17 @@ bool run_step(const std::string& step) {
     if (g_view->on_message != nullptr) g_view->on_message->lpVtbl->Invoke(g_view->on_message, sender(), &args->iface);
     record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()));
   } else if (verb == "resource") {
-    fire_resource(wide(a), rest == "ping" ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    // resource <uri> [ping] [Name=value ...]: the request's context and headers.
+    std::istringstream words(rest);
+    bool ping = false;
+    std::vector<std::pair<std::wstring, std::wstring>> headers;
+    for (std::string word; words >> word;) {
+      if (word == "ping") ping = true;
+      else if (const std::size_t eq = word.find('='); eq != std::string::npos)
+        headers.emplace_back(wide(word.substr(0, eq)), wide(word.substr(eq + 1)));
+    }
+    fire_resource(wide(a), ping ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
+                  headers);
   } else if (verb == "download") {
     DownloadArgs* args = make_download_args(wide(a));
     if (g_view->on_download != nullptr) g_view->on_download->lpVtbl->Invoke(g_view->on_download, sender(), &args->iface);
@@ -818,6 +1002,69 @@ bool run_step(const std::string& step) {
     SetWindowPos(g_view->controller->parent, nullptr, r.left + 16, r.top + 16, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   } else if (verb == "close") {
     PostMessageW(g_view->controller->parent, WM_CLOSE, 0, 0);
+  } else if (verb == "minimize" || verb == "restore") {
+    record("mark " + verb);
+    ShowWindow(g_view->controller->parent, verb == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+    record("mark " + verb + " done iconic=" + (IsIconic(g_view->controller->parent) ? "1" : "0"));
+  } else if (verb == "logoff") {
+    // As Windows ends a session: asked first, then told it ends.
+    HWND parent = g_view->controller->parent;
+    const LRESULT agreed = SendMessageW(parent, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF);
+    record(std::string("mark logoff agreed=") + (agreed ? "1" : "0"));
+    SendMessageW(parent, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF);
+    record("mark survived logoff");
+  } else if (verb == "fullscreen") {
+    g_view->full_screen = a == "1" ? TRUE : FALSE;
+    if (g_view->on_full_screen != nullptr)
+      g_view->on_full_screen->lpVtbl->Invoke(g_view->on_full_screen, sender(), nullptr);
+    record("event ContainsFullScreenElementChanged value=" + a + " " + window_text(g_view->controller->parent));
+  } else if (verb == "window") {
+    record("window " + window_text(g_view->controller->parent));
+  } else if (verb == "newversion") {
+    if (g_environment->on_new_version != nullptr)
+      g_environment->on_new_version->lpVtbl->Invoke(g_environment->on_new_version, &g_environment->iface, nullptr);
+    record("event NewBrowserVersionAvailable");
+  } else if (verb == "dpi") {
+    // The window moved to a monitor of this DPI: the system's suggested rectangle
+    // keeps its top left corner and scales its size.
+    HWND parent = g_view->controller->parent;
+    RECT r{};
+    GetWindowRect(parent, &r);
+    const int dpi = std::atoi(a.c_str());
+    const int old_dpi = static_cast<int>(GetDpiForWindow(parent));
+    RECT suggested{r.left, r.top, r.left + MulDiv(r.right - r.left, dpi, old_dpi), r.top + MulDiv(r.bottom - r.top, dpi, old_dpi)};
+    SendMessageW(parent, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    record("mark dpi " + a);
+  } else if (verb == "textscale") {
+    // The user picks another Text size: Windows writes the percentage and tells
+    // every top-level window that a setting changed.
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Accessibility", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                        &key, nullptr) == ERROR_SUCCESS) {
+      const DWORD percent = static_cast<DWORD>(std::atoi(a.c_str()));
+      RegSetValueExW(key, L"TextScaleFactor", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&percent), sizeof percent);
+      RegCloseKey(key);
+    }
+    SendMessageW(g_view->controller->parent, WM_SETTINGCHANGE, 0, 0);
+    record("mark textscale " + a);
+  } else if (verb == "dialog") {
+    // Waits for a dialog box of this process (the shell's, for a hand-off with
+    // no program), records who made it and whose it is, and dismisses it.
+    if (g_wait_started == 0) g_wait_started = GetTickCount();
+    HWND dialog = find_dialog();
+    if (dialog == nullptr) {
+      if (GetTickCount() - g_wait_started < 30000) return false;
+      g_wait_started = 0;
+      record("timeout dialog");
+      return true;
+    }
+    g_wait_started = 0;
+    const bool ui_thread = GetWindowThreadProcessId(dialog, nullptr) == GetCurrentThreadId();
+    record(std::string("dialog owner_is_window=") + (GetWindow(dialog, GW_OWNER) == g_view->controller->parent ? "1" : "0") +
+           " ui_thread=" + (ui_thread ? "1" : "0"));
+    g_dismissed.push_back(dialog);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    PostMessageW(dialog, WM_CLOSE, 0, 0);
   } else if (verb == "input") {
     // The person acts once the window is on screen and in front (under Wine a
     // window not yet activated gets no raw input).
@@ -868,7 +1115,7 @@ WebView* make_web_view(Controller* controller) {
   fill<9>(vtbl);
   set_unknown(vtbl);
   vtbl.QueryInterface = [](ICoreWebView2_22* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2)) { *out = self; return S_OK; }
+    if (IsEqualIID(riid, IID_ICoreWebView2)) return query(self, riid, out, {&IID_ICoreWebView2});
     if (!newer()) return query(self, riid, out, {});
     return query(self, riid, out,
                  {&IID_ICoreWebView2_2, &IID_ICoreWebView2_3, &IID_ICoreWebView2_4, &IID_ICoreWebView2_5,
@@ -910,6 +1157,7 @@ WebView* make_web_view(Controller* controller) {
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
   ADD_HANDLER(DownloadStarting, on_download, ICoreWebView2DownloadStartingEventHandler);
+  ADD_HANDLER(ContainsFullScreenElementChanged, on_full_screen, ICoreWebView2ContainsFullScreenElementChangedEventHandler);
 #undef ADD_HANDLER
   vtbl.AddScriptToExecuteOnDocumentCreated = [](ICoreWebView2_22* self, LPCWSTR script,
                                                 ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) -> HRESULT {
@@ -948,6 +1196,10 @@ WebView* make_web_view(Controller* controller) {
            " kinds=" + std::to_string(static_cast<unsigned>(kinds)));
     return S_OK;
   };
+  vtbl.get_ContainsFullScreenElement = [](ICoreWebView2_22* self, BOOL* out) -> HRESULT {
+    *out = reinterpret_cast<WebView*>(self)->full_screen;
+    return S_OK;
+  };
   vtbl.get_Profile = [](ICoreWebView2_22* self, ICoreWebView2Profile** out) -> HRESULT {
     *out = &reinterpret_cast<WebView*>(self)->profile->iface;
     return S_OK;
@@ -961,19 +1213,20 @@ WebView* make_web_view(Controller* controller) {
 }
 
 Controller* make_controller(HWND parent) {
-  static ICoreWebView2Controller2Vtbl vtbl;
+  static ICoreWebView2Controller3Vtbl vtbl;
   fill<10>(vtbl);
   set_unknown(vtbl);
-  vtbl.QueryInterface = [](ICoreWebView2Controller2* self, REFIID riid, void** out) -> HRESULT {
-    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) { *out = self; return S_OK; }
-    return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2}
+  vtbl.QueryInterface = [](ICoreWebView2Controller3* self, REFIID riid, void** out) -> HRESULT {
+    if (IsEqualIID(riid, IID_ICoreWebView2Controller)) return query(self, riid, out, {&IID_ICoreWebView2Controller});
+    return query(self, riid, out, newer() ? std::initializer_list<const IID*>{&IID_ICoreWebView2Controller2,
+                                                                              &IID_ICoreWebView2Controller3}
                                           : std::initializer_list<const IID*>{});
   };
-  vtbl.put_IsVisible = [](ICoreWebView2Controller2*, BOOL v) -> HRESULT {
+  vtbl.put_IsVisible = [](ICoreWebView2Controller3*, BOOL v) -> HRESULT {
     record(std::string("call put_IsVisible ") + (v ? "1" : "0"));
     return S_OK;
   };
-  vtbl.put_Bounds = [](ICoreWebView2Controller2* self, RECT r) -> HRESULT {
+  vtbl.put_Bounds = [](ICoreWebView2Controller3* self, RECT r) -> HRESULT {
     RECT client{};
     GetClientRect(reinterpret_cast<Controller*>(self)->parent, &client);
     const bool whole = EqualRect(&r, &client);
@@ -981,27 +1234,58 @@ Controller* make_controller(HWND parent) {
            " " + std::to_string(r.bottom) + " client=" + (whole ? "1" : "0"));
     return S_OK;
   };
-  vtbl.MoveFocus = [](ICoreWebView2Controller2*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
+  vtbl.MoveFocus = [](ICoreWebView2Controller3*, COREWEBVIEW2_MOVE_FOCUS_REASON reason) -> HRESULT {
     record("call MoveFocus " + std::to_string(reason));
     return S_OK;
   };
-  vtbl.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller2*) -> HRESULT {
+  vtbl.NotifyParentWindowPositionChanged = [](ICoreWebView2Controller3*) -> HRESULT {
     record("call NotifyParentWindowPositionChanged");
     return S_OK;
   };
-  vtbl.Close = [](ICoreWebView2Controller2*) -> HRESULT {
+  vtbl.Close = [](ICoreWebView2Controller3* self) -> HRESULT {
     record("call Close");
+    if (g_closed.exchange(true)) return S_OK;
+    // The web view lets go of the host's handlers and raises no event after
+    // this; a handler the host still holds a reference to shows in the audit.
+    WebView* view = reinterpret_cast<Controller*>(self)->view;
+    int released = 0, held = 0;
+    auto let_go = [&](auto*& handler) {
+      if (handler == nullptr) return;
+      ++released;
+      if (handler->lpVtbl->Release(handler) != 0) ++held;
+      handler = nullptr;
+    };
+    let_go(view->on_navigation);
+    let_go(view->on_frame_navigation);
+    let_go(view->on_content);
+    let_go(view->on_new_window);
+    let_go(view->on_message);
+    let_go(view->on_resource);
+    let_go(view->on_download);
+    let_go(view->on_full_screen);
+    record("audit close handlers_released=" + std::to_string(released) + " held_by_host=" + std::to_string(held));
     return S_OK;
   };
-  vtbl.get_CoreWebView2 = [](ICoreWebView2Controller2* self, ICoreWebView2** out) -> HRESULT {
+  vtbl.get_CoreWebView2 = [](ICoreWebView2Controller3* self, ICoreWebView2** out) -> HRESULT {
     *out = reinterpret_cast<ICoreWebView2*>(&reinterpret_cast<Controller*>(self)->view->iface);
+    (*out)->lpVtbl->AddRef(*out);
     return S_OK;
   };
-  vtbl.get_ParentWindow = [](ICoreWebView2Controller2* self, HWND* out) -> HRESULT {
+  vtbl.get_ParentWindow = [](ICoreWebView2Controller3* self, HWND* out) -> HRESULT {
     *out = reinterpret_cast<Controller*>(self)->parent;
     return S_OK;
   };
-  vtbl.put_DefaultBackgroundColor = [](ICoreWebView2Controller2*, COREWEBVIEW2_COLOR c) -> HRESULT {
+  vtbl.put_ShouldDetectMonitorScaleChanges = [](ICoreWebView2Controller3*, BOOL v) -> HRESULT {
+    record(std::string("set ShouldDetectMonitorScaleChanges ") + (v ? "1" : "0"));
+    return S_OK;
+  };
+  vtbl.put_RasterizationScale = [](ICoreWebView2Controller3*, double scale) -> HRESULT {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4f", scale);
+    record(std::string("set RasterizationScale ") + text);
+    return S_OK;
+  };
+  vtbl.put_DefaultBackgroundColor = [](ICoreWebView2Controller3*, COREWEBVIEW2_COLOR c) -> HRESULT {
     record("set DefaultBackgroundColor a=" + std::to_string(c.A) + " r=" + std::to_string(c.R) + " g=" +
            std::to_string(c.G) + " b=" + std::to_string(c.B));
     return S_OK;
@@ -1010,6 +1294,8 @@ Controller* make_controller(HWND parent) {
   c->iface.lpVtbl = &vtbl;
   c->parent = parent;
   c->view = make_web_view(c);
+  count_references(&c->iface, "controller");
+  count_references(&c->view->iface, "webview");
   return c;
 }
 
@@ -1030,7 +1316,26 @@ Environment* make_environment() {
       PostMessageW(parent, WM_CLOSE, 0, 0);
       return S_OK;
     }
+    // fail-controller=N: the first N creations complete with a passing failure;
+    // invalid-state-controller: every one with ERROR_INVALID_STATE (another
+    // instance holds the profile with other options).
+    static int attempts = 0;
+    ++attempts;
+    HRESULT failure = S_OK;
+    if (mode("invalid-state-controller")) failure = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    const std::string modes = env("SANVIR_DOUBLE_MODE");
+    if (const std::size_t at = modes.find("fail-controller="); at != std::string::npos &&
+        attempts <= std::atoi(modes.c_str() + at + 16))
+      failure = E_FAIL;
     handler->lpVtbl->AddRef(handler);
+    if (FAILED(failure)) {
+      later([handler, failure] {
+        record("failed CreateCoreWebView2Controller hr=" + std::to_string(failure));
+        handler->lpVtbl->Invoke(handler, failure, nullptr);
+        handler->lpVtbl->Release(handler);
+      });
+      return S_OK;
+    }
     later([handler, parent] {
       Controller* controller = make_controller(parent);
       g_view = controller->view;
@@ -1062,12 +1367,23 @@ Environment* make_environment() {
     *out = &r->iface;
     return S_OK;
   };
+  vtbl.add_NewBrowserVersionAvailable = [](ICoreWebView2Environment* self,
+                                           ICoreWebView2NewBrowserVersionAvailableEventHandler* handler,
+                                           EventRegistrationToken* token) -> HRESULT {
+    record("call add_NewBrowserVersionAvailable");
+    handler->lpVtbl->AddRef(handler);
+    reinterpret_cast<Environment*>(self)->on_new_version = handler;
+    token->value = 1;
+    return S_OK;
+  };
   vtbl.get_BrowserVersionString = [](ICoreWebView2Environment*, LPWSTR* out) -> HRESULT {
     *out = engine_string(L"131.0.2903.112");
     return S_OK;
   };
   auto* e = new Environment{};
   e->iface.lpVtbl = &vtbl;
+  static int environments = 0;
+  count_references(&e->iface, "environment" + std::to_string(++environments));
   return e;
 }
 
@@ -1114,6 +1430,16 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
     bool check_running_instance, int runtime_type, PCWSTR user_data_folder, IUnknown* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
   g_log_path = env("SANVIR_DOUBLE_LOG");
+  g_ui_thread = GetCurrentThreadId();
+  // Completions and events run from this module after the entry has returned;
+  // Microsoft's loader frees the module it loaded once the entry returns, so the
+  // module keeps itself loaded, as the runtime's client library does.
+  HMODULE self = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                     reinterpret_cast<LPCWSTR>(&CreateWebViewEnvironmentWithOptionsInternal), &self);
+  PWSTR aumid = nullptr;
+  record("process aumid=" + (SUCCEEDED(GetCurrentProcessExplicitAppUserModelID(&aumid)) ? esc(aumid) : std::string("none")));
+  CoTaskMemFree(aumid);
   const DWORD attributes = user_data_folder ? GetFileAttributesW(user_data_folder) : INVALID_FILE_ATTRIBUTES;
   record("entry dll=" + module_path() + " check=" + (check_running_instance ? "1" : "0") +
          " runtime_type=" + std::to_string(runtime_type) + " udf=" + esc(user_data_folder) +
@@ -1123,7 +1449,8 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
   handler->lpVtbl->AddRef(handler);
   auto complete = [handler] {
     const HRESULT hr = mode("fail-environment") ? E_FAIL : S_OK;
-    if (SUCCEEDED(hr) && g_environment == nullptr) g_environment = make_environment();
+    // A new environment for each creation, as the runtime makes one.
+    if (SUCCEEDED(hr)) g_environment = make_environment();
     record("done environment hr=" + std::to_string(hr));
     handler->lpVtbl->Invoke(handler, hr, SUCCEEDED(hr) ? &g_environment->iface : nullptr);
     handler->lpVtbl->Release(handler);
@@ -1133,3 +1460,10 @@ extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE CreateWebViewEnvironment
 }
 
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllCanUnloadNow() { return S_FALSE; }
+
+// At the end of the process: every reference the host took on the engine's
+// objects has been given back.
+extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+  if (reason == DLL_PROCESS_DETACH && !g_counted.empty()) write_line("audit exit " + reference_text());
+  return TRUE;
+}

@@ -12,6 +12,7 @@
 #include "host/gtk/gtk_guard_protocol.hpp"
 #include "host/gtk/webext/gtk_permission_calls.hpp"
 #include "shell/external_opener.hpp"
+#include "support/trace.hpp"
 #include "url/url.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -101,6 +102,7 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
 }
 
@@ -114,4 +116,5 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   sanvir::report_permission_calls(extension);
+  sanvir::trace_mark("extensions-loaded");
 }
