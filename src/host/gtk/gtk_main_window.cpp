@@ -20,7 +20,6 @@
 #include "host/gtk/gtk_permission_prompt.hpp"
 #include "host/gtk/gtk_quit_question.hpp"
 #include "host/gtk/gtk_recovery.hpp"
-#include "host/gtk/gtk_sandbox.hpp"
 #include "host/gtk/gtk_shell.hpp"
 #include "window/navigation_facts.hpp"
 #include "window/navigation_policy.hpp"
@@ -242,7 +241,6 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
     if (context_) start_web_context(context_, *profile);
   }
   if (!context_) return fail("failed to create webview: the web context could not be created");
-  enable_content_sandbox(context_);
 
   content_ = webkit_user_content_manager_new();
   // The script with the key is never put into another origin's document: the
