@@ -31,7 +31,8 @@ class ContentSandboxTest(E2ETestCase):
             self.assertFalse(os.path.exists(root + secret), f"web process {pid} sees {secret}")
             # The navigation guard still runs there, from wherever the build put it.
             with open(f"/proc/{pid}/maps") as f:
-                self.assertIn("libsanvir-navigation-guard.so", f.read(), f"web process {pid}: the guard")
+                guard = "libsanvir-navigation-guard.so" in f.read()
+            self.assertTrue(guard, f"web process {pid}: the navigation guard is not loaded")
         self.assertNotIn("without the engine's sandbox", app.stderr())
 
     def test_where_the_sandbox_cannot_start_the_application_runs_without_it_and_says_so_once(self):
