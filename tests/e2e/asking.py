@@ -99,6 +99,10 @@ def portal_binary(workdir, built={}):
     return built["portal"]
 
 
+GAVE_UP = "OverconstrainedError"
+ATTEMPTS = 5
+
+
 class AskingCase(E2ETestCase):
     """A scenario on the asking page (no scenarios of its own)."""
     lang = "en_US.UTF-8"
@@ -206,9 +210,29 @@ class AskingCase(E2ETestCase):
         self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
                         "click", "1")
 
-    def answers(self, me, kind):
+    def outcomes_of(self, me, kind):
         return [b["outcome"] for b in self.platform.beacons
                 if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+
+    def answers(self, me, kind):
+        # Requests the engine gave up on before asking are not answers.
+        return [o for o in self.outcomes_of(me, kind) if o != GAVE_UP]
+
+    def ask(self, key, me, kind, win):
+        """Presses `key` and returns the question's buttons once it is up. The
+        engine allows the desktop portal 10 ms for each call, and a sandboxed
+        web process reaches the camera through it: on a busy machine the
+        engine gives up before asking (the page gets OverconstrainedError).
+        Such a request is made again, a few times at most."""
+        for _ in range(ATTEMPTS):
+            gave_up = self.outcomes_of(me, kind).count(GAVE_UP)
+            self.key(key)
+            seen = wait_for(lambda: self.buttons(win) or (self.outcomes_of(me, kind).count(GAVE_UP) > gave_up
+                                                          and "gave up"),
+                            15, interval=0.2, what="the permission question")
+            if seen != "gave up":
+                return seen
+        self.fail(f"the engine gave up on {kind} {ATTEMPTS} times")
 
     def wait_answer(self, me, kind, count=1, timeout=15):
         wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,

@@ -31,8 +31,7 @@ class PermissionPromptTest(AskingCase):
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
-                self.key(key)
-                allow, block, shot = self.wait_question(win)
+                allow, block, shot = self.ask(key, me, kind, win)
                 shot.save_png(os.path.join(self.rundir, f"question-{kind}.png"), self.x)
                 self.click(allow if click == "allow" else block)
                 self.assertIn(self.wait_answer(me, kind), seen)
@@ -50,8 +49,7 @@ class PermissionPromptTest(AskingCase):
 
     def test_camera_blocked_as_the_page_sees_it(self):
         app, win, me = self.start(video=True)
-        self.key("c")
-        allow, block, shot = self.wait_question(win)
+        allow, block, shot = self.ask("c", me, "camera", win)
         self.click(block)
         self.assertEqual(self.wait_answer(me, "camera"), "NotAllowedError")
 
