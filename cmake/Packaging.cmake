@@ -90,13 +90,14 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${SANVIR_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION "education")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 # Libraries come from dpkg-shlibdeps. What the engine loads at run time is named here:
-# GIO's TLS backend (without it no https page loads), Amiri (the Quranic marks and the
+# GIO's TLS backend (without it no https page loads), the engine's content sandbox
+# (bubblewrap, and the filter of its session bus), Amiri (the Quranic marks and the
 # ornate parentheses around every verse, which the system's DejaVu faces lack, and
 # classical Naskh for vocalised text), and the media plugins the platform's videos
 # play through. The Noto Arabic faces (Naskh, and Sans for interface text) come
 # recommended: without them Amiri still shows every verse.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, fonts-hosny-amiri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "glib-networking, bubblewrap, xdg-dbus-proxy, fonts-hosny-amiri")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
     "fonts-noto-core, gstreamer1.0-plugins-base, gstreamer1.0-plugins-good, gstreamer1.0-libav, xdg-utils")
 set(CPACK_STRIP_FILES ON)

@@ -1,7 +1,8 @@
 """What the permission scenarios share: a platform page that asks for one
 permission a key and reports what it then has, the desktop services a device
 request needs before the engine asks anything (a sound server, a PipeWire
-daemon with a test-pattern camera), and finding the question's buttons on the
+daemon with a test-pattern camera, the desktop portal a sandboxed web process
+reaches them through), and finding the question's buttons on the
 screen."""
 import json
 import os
@@ -85,6 +86,23 @@ def colour_box(shot, area, colour):
 
 
 
+def portal_binary(workdir, built={}):
+    """The desktop portal stand-in (standins/desktop_portal.c), compiled
+    once per harness process."""
+    if "portal" not in built:
+        out = os.path.join(workdir, "desktop_portal")
+        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gio-unix-2.0"], check=True,
+                               capture_output=True, text=True).stdout.split()
+        subprocess.run(["cc", "-O1", "-o", out, os.path.join(STANDINS, "desktop_portal.c"), *flags],
+                       check=True, capture_output=True)
+        built["portal"] = out
+    return built["portal"]
+
+
+GAVE_UP = "OverconstrainedError"
+ATTEMPTS = 5
+
+
 class AskingCase(E2ETestCase):
     """A scenario on the asking page (no scenarios of its own)."""
     lang = "en_US.UTF-8"
@@ -129,8 +147,12 @@ class AskingCase(E2ETestCase):
         """A camera in the session of `app`, as a desktop with PipeWire has
         one: a PipeWire daemon with WirePlumber linking streams, and a
         test-pattern camera; with `screen`, a test-pattern screen node too.
-        The engine asks about a camera only once it has found one. Returns the
-        media nodes by name; the session's environment is `self.media_env`."""
+        The engine asks about a camera only once it has found one; its
+        sandboxed web process looks for one, and opens it, through the desktop
+        portal's camera service (and reads a screen through its screen cast
+        service), so the session has a portal stand-in too (`self.portal`, its
+        calls in `self.portal_log`). Returns the media nodes by name; the
+        session's environment is `self.media_env`."""
         env = {"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir,
                "DBUS_SESSION_BUS_ADDRESS": app.bus_address}
         self.media_env = env
@@ -159,7 +181,15 @@ class AskingCase(E2ETestCase):
             clients = {p.get("application.name") for _, p in objects}
             if "WirePlumber" in clients and all(name in nodes for name, _, _ in sources):
                 return nodes
-        return wait_for(graph, 15, interval=0.2, what="the test-pattern sources and WirePlumber")
+        nodes = wait_for(graph, 15, interval=0.2, what="the test-pattern sources and WirePlumber")
+        self.portal_log = os.path.join(self.rundir, "portal.jsonl")
+        self.portal = self.background(
+            "portal", [portal_binary(self.sandbox.workdir), str(nodes.get("sanvir-e2e-screen", 0)),
+                       self.portal_log],
+            env, stdout=subprocess.PIPE)
+        if self.portal.stdout.readline().strip() != b"ready":
+            raise RuntimeError("the desktop portal stand-in did not start")
+        return nodes
 
     def key(self, k):
         self.x.run_tool("xdotool", "key", "--clearmodifiers", k)
@@ -180,9 +210,29 @@ class AskingCase(E2ETestCase):
         self.x.run_tool("xdotool", "mousemove", str((box[0] + box[2]) // 2), str((box[1] + box[3]) // 2),
                         "click", "1")
 
-    def answers(self, me, kind):
+    def outcomes_of(self, me, kind):
         return [b["outcome"] for b in self.platform.beacons
                 if b.get("event") == "answer" and b.get("me") == me and b.get("kind") == kind]
+
+    def answers(self, me, kind):
+        # Requests the engine gave up on before asking are not answers.
+        return [o for o in self.outcomes_of(me, kind) if o != GAVE_UP]
+
+    def ask(self, key, me, kind, win):
+        """Presses `key` and returns the question's buttons once it is up. The
+        engine allows the desktop portal 10 ms for each call, and a sandboxed
+        web process reaches the camera through it: on a busy machine the
+        engine gives up before asking (the page gets OverconstrainedError).
+        Such a request is made again, a few times at most."""
+        for _ in range(ATTEMPTS):
+            gave_up = self.outcomes_of(me, kind).count(GAVE_UP)
+            self.key(key)
+            seen = wait_for(lambda: self.buttons(win) or (self.outcomes_of(me, kind).count(GAVE_UP) > gave_up
+                                                          and "gave up"),
+                            15, interval=0.2, what="the permission question")
+            if seen != "gave up":
+                return seen
+        self.fail(f"the engine gave up on {kind} {ATTEMPTS} times")
 
     def wait_answer(self, me, kind, count=1, timeout=15):
         wait_for(lambda: len(self.answers(me, kind)) >= count, timeout,

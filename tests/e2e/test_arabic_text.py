@@ -157,13 +157,16 @@ class ArabicTextTest(E2ETestCase):
         self.assertEqual(wanted - printed, set(), f"missing from the PDF's text: {hexes(wanted - printed)}")
 
     def test_the_measure_sees_the_gaps_when_the_arabic_faces_are_left_out(self):
-        conf = os.path.join(self.rundir, "fonts.conf")
+        # The faces are left out in the user's own font settings, which the
+        # engine's sandbox shows its web processes (a file elsewhere, named by
+        # FONTCONFIG_FILE, would not be there for them).
+        conf = os.path.join(self.rundir, "run0", "home", ".config", "fontconfig", "fonts.conf")
+        os.makedirs(os.path.dirname(conf))
         faces = ("/usr/share/fonts/opentype/fonts-hosny-amiri", "/usr/share/fonts/truetype/noto")
         with open(conf, "w") as f:
-            f.write("<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig>"
-                    "<include ignore_missing='no'>/etc/fonts/fonts.conf</include><selectfont><rejectfont>"
+            f.write("<?xml version='1.0'?><!DOCTYPE fontconfig SYSTEM 'fonts.dtd'><fontconfig><selectfont><rejectfont>"
                     + "".join(f"<glob>{d}/*</glob>" for d in faces) + "</rejectfont></selectfont></fontconfig>")
-        _, _, stacks = self.measure({"FONTCONFIG_FILE": conf})
+        _, _, stacks = self.measure()
         self.x.screenshot(save_as=os.path.join(self.rundir, "verse-without-faces.png"))
         for name, found in stacks.items():
             with self.subTest(font=name):

@@ -6,6 +6,7 @@ themselves. Granted notifications reach the desktop's notification service,
 and a click on one brings the window to the front."""
 import json
 import os
+import unittest
 import subprocess
 
 from asking import ASKING, IGNORED_EARLY, STANDINS, AskingCase
@@ -20,17 +21,17 @@ class PermissionPromptTest(AskingCase):
         # about a microphone or camera only once it has found such a device
         # (else the page gets OverconstrainedError without a question): the
         # session has a sound server with a silent input and a test-pattern
-        # camera.
+        # camera. The camera comes before the microphone: see
+        # test_camera_after_the_microphone.
         cases = [
             ("n", "notifications", "allow", {"granted"}),
             ("l", "location", "block", {"denied"}),
-            ("m", "microphone", "allow", {"granted"}),
             ("c", "camera", "allow", {"granted"}),
+            ("m", "microphone", "allow", {"granted"}),
         ]
         for key, kind, click, seen in cases:
             with self.subTest(kind=kind):
-                self.key(key)
-                allow, block, shot = self.wait_question(win)
+                allow, block, shot = self.ask(key, me, kind, win)
                 shot.save_png(os.path.join(self.rundir, f"question-{kind}.png"), self.x)
                 self.click(allow if click == "allow" else block)
                 self.assertIn(self.wait_answer(me, kind), seen)
@@ -48,8 +49,7 @@ class PermissionPromptTest(AskingCase):
 
     def test_camera_blocked_as_the_page_sees_it(self):
         app, win, me = self.start(video=True)
-        self.key("c")
-        allow, block, shot = self.wait_question(win)
+        allow, block, shot = self.ask("c", me, "camera", win)
         self.click(block)
         self.assertEqual(self.wait_answer(me, "camera"), "NotAllowedError")
 
@@ -333,3 +333,20 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_a_frame_the_page_lets_ask_is_asked_for_under_its_own_origin = None
     test_a_frame_that_tampers_with_its_builtins_is_still_asked_for_as_itself = None
     test_notification_goes_to_the_service_and_its_click_raises_the_window = None
+
+
+class CameraAfterMicrophoneTest(AskingCase):
+    @unittest.expectedFailure
+    def test_camera_after_the_microphone(self):
+        # In the engine's sandbox a web process finds its camera through the
+        # desktop portal, and this engine (WebKitGTK 2.50) finds none there
+        # once the same web process has captured the microphone: the page gets
+        # OverconstrainedError and nobody is asked, although the portal was
+        # asked for the camera and handed it over.
+        app, win, me = self.start(microphone=True, video=True)
+        for key, kind in (("m", "microphone"), ("c", "camera")):
+            self.key(key)
+            allow, block, shot = self.wait_question(win)
+            self.click(allow)
+            self.assertEqual(self.wait_answer(me, kind), "granted")
+            wait_for(lambda: not self.buttons(win), 10, what="the question to go")

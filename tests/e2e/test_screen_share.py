@@ -12,36 +12,28 @@ import json
 import os
 import subprocess
 
-from asking import STANDINS, AskingCase
+from asking import AskingCase
 from harness import wait_for
 from harness.procs import descendants
 
 ATTEMPTS = 5
 
 
-def portal_binary(workdir, built={}):
-    """The screen cast portal stand-in (standins/screencast_portal.c),
-    compiled once per harness process."""
-    if "portal" not in built:
-        out = os.path.join(workdir, "screencast_portal")
-        flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gio-unix-2.0"], check=True,
-                               capture_output=True, text=True).stdout.split()
-        subprocess.run(["cc", "-O1", "-o", out, os.path.join(STANDINS, "screencast_portal.c"), *flags],
-                       check=True, capture_output=True)
-        built["portal"] = out
-    return built["portal"]
+def inner_pid(pid):
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                if line.startswith("NSpid:"):
+                    return int(line.split()[-1])
+    except OSError:
+        pass
+    return pid
 
 
 class ScreenShareTest(AskingCase):
     def start_with_screen(self):
-        app, win, me = self.start(screen=True)
-        self.portal_log = os.path.join(self.rundir, "portal.jsonl")
-        self.portal = self.background(
-            "portal", [portal_binary(self.sandbox.workdir), str(self.media_nodes["sanvir-e2e-screen"]),
-                       self.portal_log],
-            self.media_env, stdout=subprocess.PIPE)
-        self.assertEqual(self.portal.stdout.readline().strip(), b"ready")
-        return app, win, me
+        # The portal stand-in (asking.py) offers the test-pattern screen.
+        return self.start(screen=True)
 
     def outcomes(self, me):
         return [b["outcome"] for b in self.platform.beacons
@@ -68,14 +60,25 @@ class ScreenShareTest(AskingCase):
                   f"its calls: {open(self.portal_log).read()[-2000:]}")
 
     def screen_readers(self, app):
-        """The application's connections to PipeWire through the remote the
-        portal handed over (the portal opened it, the engine speaks on it):
-        there only once the engine reads the screen."""
+        """The application's connections to PipeWire through a remote the
+        portal handed over (the portal opened it, the engine speaks on it)
+        with a stream on the portal's screen: there only once the engine
+        reads the screen. (The engine opens the camera's remote as well when
+        it looks for devices; that one carries no stream on the screen.)"""
         out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
                              capture_output=True, text=True, timeout=10).stdout
+        objects = json.loads(out or "[]")
         tree = set(descendants(app.pid))
-        return [o["id"] for o in json.loads(out or "[]")
-                if o["type"].endswith(":Client")
+        # A sandboxed web process names itself by its pid in its own pid
+        # namespace (the last of its NSpid).
+        tree |= {inner_pid(p) for p in tree}
+        screen = self.media_nodes["sanvir-e2e-screen"]
+        on_screen = {o["info"]["props"].get("client.id") for o in objects
+                     if o["type"].endswith(":Node")
+                     and str(o["info"]["props"].get("node.target", o["info"]["props"].get("target.object")))
+                     == str(screen)}
+        return [o["id"] for o in objects
+                if o["type"].endswith(":Client") and o["id"] in on_screen
                 and o["info"]["props"].get("pipewire.sec.pid") == self.portal.pid
                 and o["info"]["props"].get("application.process.id") in tree]
 

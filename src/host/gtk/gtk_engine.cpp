@@ -13,6 +13,7 @@
 #include "assets/resolve.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_print.hpp"
+#include "host/gtk/gtk_sandbox.hpp"
 #include "window/download_names.hpp"
 #include "window/engine_environment.hpp"
 #include "product/navigation_settings.hpp"
@@ -244,6 +245,11 @@ WebKitWebContext* make_web_context(const ProfileFolders& profile, const AppConte
 
   g_signal_connect(web, "initialize-web-extensions", G_CALLBACK(on_initialize_extensions),
                    const_cast<std::string*>(&web_extension_dir()));
+  // Inside the engine's sandbox a web process sees only the system's folders:
+  // the guard's folder (a build tree's, say) is shown to it read-only. Set
+  // before anything of the context starts.
+  if (enable_content_sandbox(web))
+    webkit_web_context_add_path_to_sandbox(web, web_extension_dir().c_str(), TRUE);
 
   std::string language = user_language();
   const gchar* languages[] = {language.c_str(), nullptr};

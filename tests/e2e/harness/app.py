@@ -2,6 +2,7 @@
 empty environment but for the usual variables, fresh XDG folders, its own
 session bus, and a default handler for web, mail and phone links that only
 writes down what it was asked to open."""
+import hashlib
 import os
 import signal
 import subprocess
@@ -48,7 +49,11 @@ class App:
         self.data_home = d("home", ".local", "share")
         self.config_home = d("home", ".config")
         self.cache_home = d("home", ".cache")
-        self.runtime_dir = d("runtime")
+        # Sockets live here (the engine's bus proxies, the sound server), and a
+        # socket's path has at most 107 bytes: a short folder beside the run
+        # folders, named after this run so that a later start reuses it.
+        self.runtime_dir = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(rundir))),
+                                        "rt-" + hashlib.sha1(os.path.abspath(rundir).encode()).hexdigest()[:10])
         self.download_dir = d("downloads")
         self.documents_dir = d("documents")
         self.handler_log = d("handler.log")

@@ -1,10 +1,17 @@
-/* Stands in for the desktop portal's screen cast service
- * (org.freedesktop.portal.ScreenCast on org.freedesktop.portal.Desktop) on a
- * session bus, as a desktop's portal does once the user has picked a screen:
- * each session's Start offers one stream, the PipeWire node given as the first
- * argument, and OpenPipeWireRemote hands over a connection to the PipeWire
- * daemon of $XDG_RUNTIME_DIR. Each call is written, one JSON line each, to the
- * file named by the second argument. Prints "ready" once the name is its own.
+/* Stands in for the desktop portal (org.freedesktop.portal.Desktop) on a
+ * session bus, as a desktop's portal does once the user has agreed:
+ *
+ * - the camera service (org.freedesktop.portal.Camera): a camera is present,
+ *   AccessCamera is granted, and OpenPipeWireRemote hands over a connection to
+ *   the PipeWire daemon of $XDG_RUNTIME_DIR, as the portal hands a sandboxed
+ *   application its camera without the daemon's socket;
+ * - the screen cast service (org.freedesktop.portal.ScreenCast), as once the
+ *   user has picked a screen: each session's Start offers one stream, the
+ *   PipeWire node given as the first argument (0: no screen), and
+ *   OpenPipeWireRemote hands over a connection as above.
+ *
+ * Each call is written, one JSON line each, to the file named by the second
+ * argument. Prints "ready" once the name is its own.
  *
  * The engine allows the portal 10 ms for each call, so every reply is sent
  * before anything else is done with the call; the Response of a request
@@ -33,6 +40,12 @@ static const char portal_xml[] =
     "<arg type='h' direction='out'/></method>"
     "<property name='AvailableSourceTypes' type='u' access='read'/>"
     "<property name='AvailableCursorModes' type='u' access='read'/>"
+    "<property name='version' type='u' access='read'/>"
+    "</interface>"
+    "<interface name='org.freedesktop.portal.Camera'>"
+    "<method name='AccessCamera'><arg type='a{sv}' direction='in'/><arg type='o' direction='out'/></method>"
+    "<method name='OpenPipeWireRemote'><arg type='a{sv}' direction='in'/><arg type='h' direction='out'/></method>"
+    "<property name='IsCameraPresent' type='b' access='read'/>"
     "<property name='version' type='u' access='read'/>"
     "</interface></node>";
 static const char session_xml[] =
@@ -111,11 +124,46 @@ static GVariant *empty_results(void)
     return g_variant_new_array(G_VARIANT_TYPE("{sv}"), NULL, 0);
 }
 
+/* A connection to the PipeWire daemon, handed over as the portal does. */
+static void open_pipewire_remote(GDBusMethodInvocation *invocation)
+{
+    struct sockaddr_un addr = { .sun_family = AF_UNIX };
+    snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pipewire-0", g_getenv("XDG_RUNTIME_DIR"));
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0 || connect(fd, (struct sockaddr *)&addr, sizeof addr) != 0) {
+        if (fd >= 0)
+            close(fd);
+        g_dbus_method_invocation_return_error_literal(invocation, G_IO_ERROR, G_IO_ERROR_FAILED,
+                                                      "no PipeWire daemon");
+    } else {
+        GUnixFDList *fds = g_unix_fd_list_new();
+        int index = g_unix_fd_list_append(fds, fd, NULL);
+        close(fd);
+        g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", index),
+                                                                 fds);
+        g_object_unref(fds);
+    }
+}
+
 static void portal_call(GDBusConnection *conn, const char *sender, const char *path, const char *iface,
                         const char *method, GVariant *params, GDBusMethodInvocation *invocation,
                         gpointer data)
 {
-    (void)path; (void)iface; (void)data;
+    (void)path; (void)data;
+    if (strcmp(iface, "org.freedesktop.portal.Camera") == 0) {
+        if (strcmp(method, "AccessCamera") == 0) {
+            GVariant *options = g_variant_get_child_value(params, 0);
+            char *req = request(conn, sender, options, empty_results());
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", req));
+            g_free(req);
+            g_variant_unref(options);
+        } else {
+            open_pipewire_remote(invocation);
+        }
+        fprintf(log_file, "{\"method\": \"Camera.%s\", \"sender\": \"%s\"}\n", method, sender);
+        fflush(log_file);
+        return;
+    }
     if (strcmp(method, "CreateSession") == 0) {
         GVariant *options = g_variant_get_child_value(params, 0);
         const char *session_token = "s";
@@ -157,22 +205,7 @@ static void portal_call(GDBusConnection *conn, const char *sender, const char *p
         g_free(req);
         g_variant_unref(options);
     } else if (strcmp(method, "OpenPipeWireRemote") == 0) {
-        struct sockaddr_un addr = { .sun_family = AF_UNIX };
-        snprintf(addr.sun_path, sizeof addr.sun_path, "%s/pipewire-0", g_getenv("XDG_RUNTIME_DIR"));
-        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0 || connect(fd, (struct sockaddr *)&addr, sizeof addr) != 0) {
-            if (fd >= 0)
-                close(fd);
-            g_dbus_method_invocation_return_error_literal(invocation, G_IO_ERROR, G_IO_ERROR_FAILED,
-                                                          "no PipeWire daemon");
-        } else {
-            GUnixFDList *fds = g_unix_fd_list_new();
-            int index = g_unix_fd_list_append(fds, fd, NULL);
-            close(fd);
-            g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", index),
-                                                                     fds);
-            g_object_unref(fds);
-        }
+        open_pipewire_remote(invocation);
     } else {
         g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD,
                                               "no method %s", method);
@@ -185,7 +218,9 @@ static void portal_call(GDBusConnection *conn, const char *sender, const char *p
 static GVariant *portal_property(GDBusConnection *conn, const char *sender, const char *path, const char *iface,
                                  const char *name, GError **error, gpointer data)
 {
-    (void)conn; (void)sender; (void)path; (void)iface; (void)error; (void)data;
+    (void)conn; (void)sender; (void)path; (void)error; (void)data;
+    if (strcmp(iface, "org.freedesktop.portal.Camera") == 0)
+        return strcmp(name, "IsCameraPresent") == 0 ? g_variant_new_boolean(TRUE) : g_variant_new_uint32(1);
     /* Monitors and windows; the embedded cursor; version 4 of the interface. */
     if (strcmp(name, "version") == 0)
         return g_variant_new_uint32(4);
@@ -216,11 +251,12 @@ int main(int argc, char **argv)
     GDBusNodeInfo *session = g_dbus_node_info_new_for_xml(session_xml, NULL);
     session_info = session->interfaces[0];
     sessions = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, NULL);
-    if (!g_dbus_connection_register_object(bus, PORTAL_PATH, portal->interfaces[0], &portal_vtable, NULL, NULL,
-                                           &error)) {
-        fprintf(stderr, "cannot serve the portal: %s\n", error->message);
-        return 1;
-    }
+    for (int i = 0; portal->interfaces[i]; i++)
+        if (!g_dbus_connection_register_object(bus, PORTAL_PATH, portal->interfaces[i], &portal_vtable, NULL, NULL,
+                                               &error)) {
+            fprintf(stderr, "cannot serve the portal: %s\n", error->message);
+            return 1;
+        }
     GVariant *reply = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
         g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u /* DO_NOT_QUEUE */), G_VARIANT_TYPE("(u)"),
