@@ -50,10 +50,10 @@ struct BridgeFixture {
   }
 };
 
-// A URL the parser reads as the local origin.
+// A URL the parser reads as the local origin: scheme, host and no port.
 inline bool parses_local(std::string_view url) {
   const auto u = url::Url::parse(url);
-  return u && u->scheme() == "sanvr" && u->has_host() && u->hostname() == "localhost";
+  return u && u->scheme() == "sanvr" && u->has_host() && u->hostname() == "localhost" && u->port().empty();
 }
 
 }  // namespace sanvir::fuzz
