@@ -10,6 +10,7 @@
 #include <string>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/webext/gtk_frame_origin.hpp"
 #include "host/gtk/webext/gtk_permission_calls.hpp"
 #include "shell/external_opener.hpp"
 #include "support/trace.hpp"
@@ -72,30 +73,13 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 // origin is the engine's.
 WebKitScriptWorld* facts_world = nullptr;
 
-std::string origin_of(WebKitFrame* frame) {
-  std::string origin;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, facts_world);
-  if (!context) return origin;
-  if (JSCValue* value = jsc_context_evaluate(context, "self.origin", -1)) {
-    if (jsc_value_is_string(value)) {
-      char* text = jsc_value_to_string(value);
-      origin = text ? text : "";
-      g_free(text);
-    }
-    g_object_unref(value);
-  }
-  jsc_context_clear_exception(context);
-  g_object_unref(context);
-  return origin;
-}
-
 // Reported before the frame's first script can ask for anything: its new-window
 // requests reach the view after this message, on the same channel.
 void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
   if (webkit_frame_is_main_frame(frame)) return;
   const char* top = webkit_web_page_get_uri(page);
   const char* uri = webkit_frame_get_uri(frame);
-  if (!top || !sanvir::frame_speaks_as_top(uri ? uri : "", origin_of(frame), top)) return;
+  if (!top || !sanvir::frame_speaks_as_top(uri ? uri : "", sanvir::frame_origin(frame, facts_world, ""), top)) return;
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(sanvir::kFrameSpeaksAsTop, g_variant_new(sanvir::kFrameSpeaksAsTopType, top)),
       nullptr, nullptr, nullptr);

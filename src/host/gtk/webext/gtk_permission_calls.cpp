@@ -16,6 +16,7 @@
 #include <string>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/webext/gtk_frame_origin.hpp"
 #include "window/permission_askers.hpp"
 
 namespace sanvir {
@@ -119,21 +120,7 @@ struct DocumentCalls {
 // be finalized while the process exits, after this module's statics are gone.
 auto& documents = *new std::map<guint64, std::shared_ptr<DocumentCalls>>;
 
-std::string origin_of(WebKitFrame* frame) {
-  std::string origin = "null";
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, origin_world);
-  if (!context) return origin;
-  JSCValue* value = jsc_context_evaluate(context, "self.origin", -1);
-  if (value && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    origin = text ? text : "null";
-    g_free(text);
-  }
-  jsc_context_clear_exception(context);
-  if (value) g_object_unref(value);
-  g_object_unref(context);
-  return origin;
-}
+std::string origin_of(WebKitFrame* frame) { return frame_origin(frame, origin_world, "null"); }
 
 // What `script` gives in `frame`'s isolated world: true or a number; false,
 // or -1, when it throws or gives anything else.
