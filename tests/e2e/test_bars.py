@@ -39,7 +39,9 @@ class BarsCase(AskingCase):
         coming on screen."""
         return wait_for(lambda: next((e for e in self.ax.events(since) if shown(e, role, name)), None), 15,
                         interval=0.2, what=lambda: f"the {role} '{name}' announced; heard: "
-                        f"{[(e['type'], e['role'], e['name']) for e in self.ax.events(since)][-8:]}")
+                        f"{[(e['type'], e['role'], e['name']) for e in self.ax.events(since)][-8:]}; "
+                        f"on screen: {[(n['role'], n['name'], n['states']) for n in self.ax.tree() if n['role'] == role]}; "
+                        f"the page's last beacons: {self.platform.beacons[-4:]}")
 
     def wait_focus_on(self, role, name, what):
         return self.ax.wait_focus(lambda f: f["role"] == role and f["name"] == name, what=what)

@@ -2,6 +2,7 @@
 the session (SIGTERM). Both end it at once with status 0 and leave nothing
 running behind."""
 import signal
+import sys
 
 from harness import E2ETestCase, wait_for
 
@@ -31,7 +32,20 @@ class EndingTest(E2ETestCase):
         wait_for(lambda: self.x.run_tool("xdotool", "getactivewindow", check=False).strip() == str(win.id),
                  10, what="the window to be active")
         self.x.run_tool("xdotool", "key", "alt+F4")
-        self.assertEqual(app.wait_exit(15), 0, app.stderr()[-2000:])
+        try:
+            status = app.wait_exit(10)
+        except AssertionError as first:
+            # A window that is still there with nothing else of the application's
+            # on screen (no question in front of it) never heard of the press:
+            # the window manager lost it (seen once under a full parallel run).
+            # That one close is enough for the application is shown by the test
+            # above, which asks it once; here a person presses again.
+            if [w.id for w in app.windows()] != [win.id]:
+                raise
+            sys.stderr.write(f"[e2e] Alt+F4 pressed again; after the first: {first}\n")
+            self.x.run_tool("xdotool", "key", "alt+F4")
+            status = app.wait_exit(15)
+        self.assertEqual(status, 0, app.stderr()[-2000:])
         self._assert_nothing_left(app)
 
     def test_sigterm_exits_at_once_with_status_0(self):

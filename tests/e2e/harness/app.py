@@ -155,10 +155,31 @@ class App:
         try:
             self.proc.wait(timeout)
         except subprocess.TimeoutExpired:
-            raise AssertionError(f"the application did not exit within {timeout:g} s") from None
+            raise AssertionError(f"the application did not exit within {timeout:g} s; "
+                                 f"{self._state_for_failure()}") from None
         if self.exited_at is None:
             self.exited_at = time.monotonic()
         return self.proc.returncode
+
+    def _state_for_failure(self):
+        """What a failed wait on the process can tell: whether its window is
+        still there, where each of its threads waits, the end of its stderr."""
+        try:
+            windows = [hex(w.id) for w in self.windows()]
+        except Exception as e:   # noqa: BLE001 (the X server may be gone)
+            windows = f"unknown ({e})"
+        threads = []
+        for tid in sorted(os.listdir(f"/proc/{self.pid}/task")) if os.path.isdir(f"/proc/{self.pid}/task") else []:
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    name = f.read().strip()
+                with open(f"/proc/{self.pid}/task/{tid}/wchan") as f:
+                    wchan = f.read().strip()
+            except OSError:
+                continue
+            threads.append(f"{name}:{wchan}")
+        return (f"its windows: {windows}; its threads wait in: {', '.join(threads)}; "
+                f"stderr ends: {self.stderr()[-1500:]!r}")
 
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
