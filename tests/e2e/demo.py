@@ -43,11 +43,12 @@ header h1 { margin: 0; font-size: 22px; color: #e5c170; }
 header p { margin: 4px 0 0; font-size: 14px; }
 main { max-width: 820px; margin: 20px auto; background: #ffffff; border-radius: 16px; padding: 20px 28px;
        box-shadow: 0 8px 30px rgba(0, 0, 0, 0.12); line-height: 1.8; font-size: 16px; }
+html[lang=en] body { font-family: 'DejaVu Sans', 'Noto Sans', sans-serif; }
 h2 { color: #0f353a; margin-top: 0; }
 .verse { font-family: 'Amiri', 'Noto Naskh Arabic', serif; font-size: 20px; background: #faf3e0;
          border-inline-start: 4px solid #b88b36; padding: 8px 16px; border-radius: 8px; }
 .cards { display: grid; grid-template-columns: 1fr 1fr; gap: 14px; margin: 0; padding: 0; }
-.card { display: block; box-sizing: border-box; height: 112px; padding: 10px 16px; border-radius: 12px;
+.card { display: flex; flex-direction: column; justify-content: flex-start; box-sizing: border-box; height: 112px; padding: 10px 16px; border-radius: 12px;
         background: #faf3e0; border: 2px solid #e5d3a8; color: #1d2b2e; text-decoration: none;
         font: inherit; text-align: start; cursor: pointer; width: 100%; }
 .card:hover, .card:focus { border-color: #b88b36; outline: none; }
