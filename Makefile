@@ -45,11 +45,14 @@ run: have-display
 	@echo "Starting Sanvir ($(BUILD_RUN)/sanvir); close its window or press Ctrl+C to stop it."
 	@scripts/run-app $(BUILD_RUN)/sanvir
 
-# The application on a small local stand-in of the platform (a sample Arabic
-# lesson over HTTPS on loopback, in a private network namespace): no internet needed.
+# The application on a small local stand-in of the platform (over HTTPS on
+# loopback, in a private network namespace; no internet needed): a page that
+# lists what it does, a lesson, a video, a PDF, a download, a link handed to the
+# browser, a permission question, in the language LANG names. Closing the window
+# or Ctrl+C ends it, and make with status 0 (scripts/run-app).
 demo: have-display
 	@$(MAKE) --no-print-directory build-app APP_DEPS=demo
-	@tests/e2e/demo.py --binary $(BUILD_RUN)/sanvir
+	@scripts/run-app tests/e2e/demo.py --binary $(BUILD_RUN)/sanvir
 
 # Every unit and end-to-end test, a bounded fuzzing run, the Windows build with
 # its checks under Wine, and the packages. The unit tests run under the

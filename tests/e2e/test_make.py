@@ -1,9 +1,8 @@
 """What a newcomer who just cloned the project meets: `make run` without a
 display says so before it installs or builds anything; its first build shows
 its progress as it goes and, when it fails, names its log; Ctrl+C in the
-terminal ends the application and make with status 0; and the demo (what
-`make demo` runs once the application is built) shows a sample Arabic lesson
-from a local stand-in of the platform in a normal window."""
+terminal ends the application and make with status 0 (test_make_demo.py: the same for
+`make demo`, and what the demo shows)."""
 import os
 import pty
 import re
@@ -18,8 +17,6 @@ from harness import E2ETestCase, Window, wait_for
 from harness.case import REPO_ROOT
 from harness.procs import own
 
-BAND = (0xb8, 0x8b, 0x36)      # the lesson header's gold border
-PAPER = (0xf4, 0xef, 0xe4)     # the lesson page's background
 
 
 class MakeRunTest(E2ETestCase):
@@ -91,20 +88,23 @@ class Terminal:
         os.close(self.fd)
 
 
-class MakeRunOnATerminalTest(E2ETestCase):
+class TerminalCase(E2ETestCase):
+    """A make target typed on a terminal (no scenarios of its own)."""
     window_manager = False
     needs_binary = False
 
-    def make_run(self, *variables):
+    def make_run(self, *variables, target="run"):
         home = os.path.join(self.rundir, "home")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "DISPLAY": self.x.display,
                "LANG": "C.UTF-8", "TERM": "dumb", "NO_AT_BRIDGE": "1",
                "XDG_DATA_HOME": os.path.join(home, "data"), "XDG_CONFIG_HOME": os.path.join(home, "config"),
                "XDG_CACHE_HOME": os.path.join(home, "cache")}
-        term = Terminal(["make", "-C", REPO_ROOT, "--no-print-directory", "run", *variables], env)
+        term = Terminal(["make", "-C", REPO_ROOT, "--no-print-directory", target, *variables], env)
         self.addCleanup(term.stop)
         return term
 
+
+class MakeRunOnATerminalTest(TerminalCase):
     def test_a_failed_build_names_its_log(self):
         build = os.path.join(self.rundir, "build-run")
         term = self.make_run(f"BUILD_RUN={build}", "JOBS=2",
@@ -147,37 +147,3 @@ class MakeRunOnATerminalTest(E2ETestCase):
         self.assertFalse(os.path.exists(f"/proc/{app_pid}"), "the application has ended")
         for noise in ("wait:", "No child processes", "Interrupt", "Error"):
             self.assertNotIn(noise, after)
-
-
-class DemoTest(E2ETestCase):
-    def test_demo_shows_the_sample_lesson_in_a_normal_window(self):
-        env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "DISPLAY": self.x.display,
-               "HOME": self.rundir, "LANG": "C.UTF-8"}
-        demo = own(subprocess.Popen(
-            ["/usr/bin/python3", os.path.join(REPO_ROOT, "tests", "e2e", "demo.py"), "--binary", self.binary],
-            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
-
-        def stop():
-            if demo.poll() is None:
-                demo.send_signal(signal.SIGTERM)
-                demo.wait(20)
-        self.addCleanup(stop)
-        line = demo.stdout.readline()
-        self.assertIn("Started Sanvir", line)
-        self.assertIn("stand-in", line)
-
-        def lesson():
-            out = self.x.run_tool("xdotool", "search", "--onlyvisible", "--class", "Sanvir", check=False).split()
-            if not out:
-                return None
-            win = Window(self.x, int(out[0]))
-            shot, area = self.x.screenshot(), win.geometry()
-            pixels = {shot.pixel(x, y) for y in range(area.y, area.y + 120, 2)
-                      for x in range(area.x, area.x + area.width, 8)}
-            return (shot, win) if BAND in pixels and shot.pixel(area.x + 10, area.y + 300) == PAPER else None
-        shot, win = wait_for(lesson, 40, interval=0.5, what="the sample lesson on screen")
-        shot.save_png(os.path.join(self.rundir, "demo.png"), self.x)
-        # A normal window: framed by the window manager, not full screen.
-        self.assertGreater(sum(win.frame_extents()), 0)
-        stop()
-        self.assertEqual(demo.returncode, 128 + signal.SIGTERM)

@@ -26,9 +26,9 @@ function report(what) {
 </script>"""
 
 
-def page(body="", script="", title="Sanvir stand-in", head=""):
+def page(body="", script="", title="Sanvir stand-in", head="", lang="ar", direction="rtl"):
     """A small HTML document with report() available to `script`."""
-    return ("<!doctype html><html lang='ar' dir='rtl'><head><meta charset='utf-8'>"
+    return (f"<!doctype html><html lang='{lang}' dir='{direction}'><head><meta charset='utf-8'>"
             f"<title>{html.escape(title)}</title>{REPORT_SCRIPT}{head}</head>"
             f"<body>{body}<script>{script}</script></body></html>")
 
