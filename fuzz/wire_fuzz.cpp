@@ -11,7 +11,8 @@
 //
 // Properties: never a crash; no answer for a wrong key, a sender that is not
 // the main frame's current document on the local origin, or a malformed call;
-// otherwise exactly one answer, valid JSON: {"id": the call's id, "ok": bool,
+// otherwise exactly one answer, valid JSON: {"id": the call's id, "doc": the
+// call's doc when it named one, "ok": bool,
 // "value": ...} with a text value when it failed; a used-up budget answers the
 // fixed refusal; every call gives its place in the budget back; the opener is
 // reached only from the main frame's current document on the local origin in
@@ -40,14 +41,22 @@ using sanvir::fuzz::parses_local;
 constexpr std::string_view kKey = sanvir::fuzz::kBridgeKey;
 
 // The call as this target reads the wire text by itself: the key before the
-// first space and a JSON object with a number or text id and a text command.
+// first space and a JSON object with a number or text id, a text doc if any,
+// and a text command.
 std::optional<json> expected_id(std::string_view text) {
   const auto space = text.find(' ');
   if (space == std::string_view::npos || text.substr(0, space) != kKey) return std::nullopt;
   const json body = json::parse(text.substr(space + 1), nullptr, false);
   if (!body.is_object() || !body.contains("id") || !body.contains("command")) return std::nullopt;
   if (!(body["id"].is_number() || body["id"].is_string()) || !body["command"].is_string()) return std::nullopt;
+  if (body.contains("doc") && !body["doc"].is_string()) return std::nullopt;
   return body["id"];
+}
+
+// The calling document the call names, if it names one.
+json expected_doc(std::string_view text) {
+  const json body = json::parse(text.substr(text.find(' ') + 1), nullptr, false);
+  return body.is_object() && body.contains("doc") ? body["doc"] : json();
 }
 
 }  // namespace
@@ -92,10 +101,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   require(answers.size() == 1, "a well-formed call with the right key is answered exactly once", {wire});
   const json answer = json::parse(answers[0], nullptr, false);
-  require(answer.is_object() && answer.size() == 3 && answer.contains("id") && answer.contains("ok") &&
-              answer.contains("value") && answer["ok"].is_boolean(),
-          "the answer is not {id, ok, value}", {wire, answers[0]});
+  const json doc = expected_doc(wire);
+  require(answer.is_object() && answer.size() == (doc.is_null() ? 3u : 4u) && answer.contains("id") &&
+              answer.contains("ok") && answer.contains("value") && answer["ok"].is_boolean(),
+          "the answer is not {id, [doc,] ok, value}", {wire, answers[0]});
   require(answer["id"] == *id, "the answer carries another id", {wire, answers[0]});
+  require(doc.is_null() || answer["doc"] == doc, "the answer names another document than the call", {wire, answers[0]});
   const bool ok = answer["ok"].get<bool>();
   if (!ok) require(answer["value"].is_string(), "a failure whose value is no text", {answers[0]});
   if (used_up)

@@ -86,14 +86,26 @@ std::string make_relay_script(std::string_view transport, std::string_view local
   // Any other document's bridge answers its own calls: nothing of it goes on.
   if (!()JS" + is_local_test(local_origin) + R"JS()) return;
   var key = )JS" + key + R"JS(, limit = )JS" + std::to_string(kMaxCallBytes) + R"JS(;
+  // This document's name on the wire, drawn once as it starts: every call
+  // carries it and every answer echoes it. An answer that names another
+  // document (one this document replaced, whose answer came late) is not
+  // this document's, whatever its id.
+  var doc = (function () {
+    var bytes = new Uint8Array(16), text = '';
+    crypto.getRandomValues(bytes);
+    for (var i = 0; i < bytes.length; i++) text += (bytes[i] < 16 ? '0' : '') + bytes[i].toString(16);
+    return text;
+  })();
   var port = null;
   var deliver = function (text, id) {
     var a;
     try { a = JSON.parse(text); } catch (err) { return; }
     if (!a || typeof a !== 'object') return;
-    // Refused before the host read its id: the answer to the call it replies to.
+    // Refused before the host read its id: the answer to the call its channel
+    // replies to, where the channel says which (id given).
     if (a.id === null && id !== undefined) a.id = id;
-    if (port) port.postMessage(a);
+    else if (a.doc !== doc) return;
+    if (port) port.postMessage({id: a.id, ok: a.ok, value: a.value});
   };
   var send = (function (deliver) {
 )JS" + std::string(transport) +
@@ -112,7 +124,7 @@ std::string make_relay_script(std::string_view transport, std::string_view local
       var wire;
       try {
         wire = String(c.key) + ' ' +
-               JSON.stringify({id: c.id, command: String(c.command), args: c.args === undefined ? {} : c.args});
+               JSON.stringify({id: c.id, doc: doc, command: String(c.command), args: c.args === undefined ? {} : c.args});
       } catch (err) { return; }
       // A UTF-16 unit is one to three bytes of UTF-8: longer than the limit in
       // units is longer in bytes too, and a third of it in units always fits.

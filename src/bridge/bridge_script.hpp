@@ -25,7 +25,9 @@ std::string make_bridge_script(std::string_view invoke_key, std::string_view loc
 // window no more), puts each call on the wire (see
 // bridge/bridge_wire.hpp) and hands the answers back to the bridge script. In
 // any other document it does nothing, so nothing of such a document reaches the
-// host. `transport` is the body of a function that is given deliver(answerText,
+// host. Each call names the relay's document (a random name drawn when the
+// document starts) and the relay hands on only answers that name it back, so
+// an answer can reach no document but the one that asked. `transport` is the body of a function that is given deliver(answerText,
 // callId) and returns send(wireText, callId), or null when the host's channel
 // is missing in this document; it is where the hosts differ. A call whose text
 // is over kMaxCallBytes is answered kCallTooLarge here. Where the relay runs in

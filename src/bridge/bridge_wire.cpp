@@ -15,6 +15,10 @@ std::optional<WireCall> parse_wire_call(std::string_view text) {
   const auto id = body.find("id");
   if (id == body.end() || !(id->is_number() || id->is_string())) return std::nullopt;
   call.id = std::move(*id);
+  if (const auto doc = body.find("doc"); doc != body.end()) {
+    if (!doc->is_string()) return std::nullopt;
+    call.doc = doc->get<std::string>();
+  }
   const auto command = body.find("command");
   if (command == body.end() || !command->is_string()) return std::nullopt;
   call.command = command->get<std::string>();
@@ -23,9 +27,13 @@ std::optional<WireCall> parse_wire_call(std::string_view text) {
   return call;
 }
 
-std::string wire_answer(const nlohmann::json& id, const BridgeAnswer& answer) {
-  const nlohmann::json envelope = {
-      {"id", id}, {"ok", answer.ok}, {"value", answer.ok ? answer.value : nlohmann::json(answer.error)}};
+std::string wire_answer(const nlohmann::json& id, const BridgeAnswer& answer, const std::optional<std::string>& doc) {
+  // In this order, the id first, whatever the keys' alphabetical order.
+  nlohmann::ordered_json envelope = nlohmann::ordered_json::object();
+  envelope["id"] = id;
+  if (doc) envelope["doc"] = *doc;
+  envelope["ok"] = answer.ok;
+  envelope["value"] = nlohmann::ordered_json(answer.ok ? answer.value : nlohmann::json(answer.error));
   return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -131,8 +131,8 @@ void PageBridge::receive(const IncomingCall& incoming, std::function<void(std::s
     dropped_lines_->write("page bridge: dropped a malformed call");
     return;
   }
-  auto reply = [id = std::move(parsed->id), answer = std::move(answer)](const BridgeAnswer& a) {
-    if (answer) answer(wire_answer(id, a));
+  auto reply = [id = std::move(parsed->id), doc = std::move(parsed->doc), answer = std::move(answer)](const BridgeAnswer& a) {
+    if (answer) answer(wire_answer(id, a, doc));
   };
   // The call holds its place in the budget until its answer has gone and the
   // callback carrying it is destroyed, whichever path it took.

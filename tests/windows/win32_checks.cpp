@@ -13,6 +13,7 @@
 #include "shell/default_icon.hpp"
 #include "host/win32/win32_dpi.hpp"
 #include "host/win32/win32_opener.hpp"
+#include "opener/page_commands.hpp"
 #include "host/win32/win32_webview2_loader.hpp"
 #include "host/win32/win32_person_input.hpp"
 #include "host/win32/win32_placement.hpp"
@@ -113,12 +114,14 @@ void check_opener(const char* https_url) {
   stop = true;
   dismisser.join();
   if (refused) return report(false, "unknown_scheme_fails_with_os_error_text", "the shell accepted it");
+  // The system's text with its code, once, as the page's promise gets it.
   const auto& e = refused.error();
+  const std::string page_text = sanvir::format_open_error(e);
   const std::string suffix = " (os error " + std::to_string(e.os_code.value_or(0)) + ")";
-  const bool shaped = e.os_code.has_value() && e.message.size() > suffix.size() &&
-                      e.message.compare(e.message.size() - suffix.size(), suffix.size(), suffix) == 0;
-  report(shaped, "unknown_scheme_fails_with_os_error_text", e.message);
-  std::printf("FACT no_handler_error %s\n", e.message.c_str());
+  const bool shaped = e.os_code.has_value() && page_text == sanvir::system_message(*e.os_code) + suffix &&
+                      page_text.find(" (os error ") == page_text.size() - suffix.size();
+  report(shaped, "unknown_scheme_fails_with_os_error_text", page_text);
+  std::printf("FACT no_handler_error %s\n", page_text.c_str());
 
   auto empty = opener.reveal_item_in_dir({});
   report(empty.has_value(), "reveal_of_no_paths_succeeds_at_once");

@@ -18,7 +18,9 @@ namespace {
 
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112, "the shell request record is 112 bytes on 64-bit Windows");
 
-OpenError os_error(DWORD code) { return OpenError{os_error_text(code), static_cast<std::uint32_t>(code)}; }
+// The system's text and its code apart: the page command joins them once
+// ("<text> (os error N)", see format_open_error).
+OpenError os_error(DWORD code) { return OpenError{system_message(code), static_cast<std::uint32_t>(code)}; }
 
 // The calling thread in a single-threaded apartment, as ShellExecuteExW and the
 // shell's folder views require (a handler may be a COM object). A thread already

@@ -397,9 +397,14 @@ void Win32Window::on_new_document() {
 
 void Win32Window::deliver_answer(const PostedAnswer& answer) {
   if (!web_view_) return;
-  // The engine posts to whatever document the view shows now: only the one
-  // that asked gets the answer. A successor of the same origin would take it
-  // for the answer to its own call of the same id.
+  // The engine posts to whatever document the view shows now. The answer names
+  // the document that asked (the relay's "doc"), and any other document's relay
+  // drops it: a successor of the same origin would otherwise take it for the
+  // answer to its own call of the same id. The host's count of documents only
+  // spares the post where it already saw the document replaced: a message
+  // keeps no order with the navigation's events, so a call of the old document
+  // may come in after its successor's ContentLoading and be counted as the
+  // new one's. Another origin's document never gets an answer at all.
   if (answer.generation != document_generation_) return;
   if (!url::same_origin_tuple(answer.document, current_document())) return;
   web_view_->PostWebMessageAsString(widen(answer.text).c_str());

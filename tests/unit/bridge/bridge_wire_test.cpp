@@ -36,6 +36,7 @@ TEST(WireCall, MalformedCallsAreNotCalls) {
       "Zk9#x!Q2w.e3R4t5Y6u7 {\"id\":1}",                          // no command
       "Zk9#x!Q2w.e3R4t5Y6u7 {\"id\":1,\"command\":7}",
       "Zk9#x!Q2w.e3R4t5Y6u7 {\"id\":1,\"command\":\"a\"} trailing",
+      "Zk9#x!Q2w.e3R4t5Y6u7 {\"id\":1,\"doc\":7,\"command\":\"app.name\"}",  // a document named by no text
   };
   for (const char* text : malformed) EXPECT_FALSE(parse_wire_call(text)) << text;
 }
@@ -308,6 +309,24 @@ TEST_F(WireBridgeTest, CallsInFlightAreBoundedPerDocumentAndEachIsAnsweredOnce) 
   pool.reset();  // every queued call has run
   EXPECT_EQ(answers.size(), 5u);
   EXPECT_EQ(budget->in_flight(), 0u);
+}
+
+// The calling document's name goes back in the answer as it came; a call that
+// names none gets an answer that names none.
+TEST_F(WireBridgeTest, TheCallingDocumentIsEchoedInItsAnswer) {
+  const struct Case {
+    const char* what;
+    std::string wire;
+    std::string answer;
+  } cases[] = {
+      {"named", std::string(kKey) + R"( {"id":1,"doc":"9f3c","command":"app.version"})",
+       R"({"id":1,"doc":"9f3c","ok":true,"value":"1.0.1"})"},
+      {"refused, named", std::string(kKey) + R"( {"id":"x","doc":"9f3c","command":"app.nosuch"})",
+       R"({"id":"x","doc":"9f3c","ok":false,"value":"Command app.nosuch not allowed by ACL"})"},
+      {"unnamed", std::string(kKey) + R"( {"id":2,"command":"app.version"})", R"({"id":2,"ok":true,"value":"1.0.1"})"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(send(c.wire, from("sanvr://localhost/")), c.answer) << c.what;
+  gate.set_value();
 }
 
 }  // namespace

@@ -25,6 +25,15 @@
 // restart"): nothing of the closed one may still be held.
 // The module pins itself, as the runtime's client library does, so Microsoft's
 // loader can free its own reference after the entry returns.
+//
+// It plays the runtime's order of events too: a main-frame navigation has one
+// NavigationId from its NavigationStarting through its redirects (IsRedirected)
+// to its NavigationCompleted, with SourceChanged, ContentLoading and
+// HistoryChanged between, and the view's address changes only there; a request
+// reaches the host only through a filter that takes it (the IDL's wildcards,
+// over the normalised URI), and one no filter or response takes is recorded as
+// sent to the network ("network uri=…"); a message posted as another value than
+// a string fails TryGetWebMessageAsString with E_INVALIDARG.
 #define CINTERFACE
 #define COBJMACROS
 #include <windows.h>
@@ -35,6 +44,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cwctype>
 #include <functional>
 #include <fstream>
 #include <memory>
@@ -265,8 +275,16 @@ struct Response {
   std::wstring reason, headers;
 };
 
+// A WebResourceRequested filter as the host added it.
+struct ResourceFilter {
+  std::wstring uri;
+  COREWEBVIEW2_WEB_RESOURCE_CONTEXT context;
+  COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds;
+};
+
 struct WebView {
   ICoreWebView2_22 iface;
+  std::vector<ResourceFilter> filters;
   Settings* settings;
   Profile* profile;
   Controller* controller;
@@ -275,6 +293,10 @@ struct WebView {
   ICoreWebView2NavigationStartingEventHandler* on_navigation = nullptr;
   ICoreWebView2NavigationStartingEventHandler* on_frame_navigation = nullptr;
   ICoreWebView2ContentLoadingEventHandler* on_content = nullptr;
+  ICoreWebView2SourceChangedEventHandler* on_source = nullptr;
+  ICoreWebView2HistoryChangedEventHandler* on_history = nullptr;
+  ICoreWebView2NavigationCompletedEventHandler* on_completed = nullptr;
+  ICoreWebView2DOMContentLoadedEventHandler* on_dom_loaded = nullptr;
   ICoreWebView2NewWindowRequestedEventHandler* on_new_window = nullptr;
   ICoreWebView2WebMessageReceivedEventHandler* on_message = nullptr;
   ICoreWebView2WebResourceRequestedEventHandler* on_resource = nullptr;
@@ -354,9 +376,14 @@ struct NavigationArgs {
   ICoreWebView2NavigationStartingEventArgs iface;
   std::wstring uri;
   BOOL user = FALSE, redirected = FALSE, cancel = FALSE;
+  UINT64 id = 0;
 };
 
-NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool redirected) {
+// Every navigation has one id, from its first NavigationStarting through its
+// redirects to its NavigationCompleted; sub-frames' navigations count apart.
+UINT64 g_navigations = 0;
+
+NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool redirected, UINT64 id) {
   static ICoreWebView2NavigationStartingEventArgsVtbl vtbl;
   static bool ready = false;
   if (!ready) {
@@ -386,9 +413,8 @@ NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool re
       reinterpret_cast<NavigationArgs*>(self)->cancel = v;
       return S_OK;
     };
-    vtbl.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs*, UINT64* out) -> HRESULT {
-      static UINT64 id = 0;
-      *out = ++id;
+    vtbl.get_NavigationId = [](ICoreWebView2NavigationStartingEventArgs* self, UINT64* out) -> HRESULT {
+      *out = reinterpret_cast<NavigationArgs*>(self)->id;
       return S_OK;
     };
   }
@@ -397,6 +423,7 @@ NavigationArgs* make_navigation_args(const std::wstring& uri, bool user, bool re
   a->uri = uri;
   a->user = user;
   a->redirected = redirected;
+  a->id = id;
   return a;
 }
 
@@ -406,10 +433,9 @@ struct ContentArgs {
   UINT64 navigation = 0;
 };
 
-ContentArgs* make_content_args(bool error_page) {
+ContentArgs* make_content_args(bool error_page, UINT64 navigation) {
   static ICoreWebView2ContentLoadingEventArgsVtbl vtbl;
   static bool ready = false;
-  static UINT64 navigations = 0;
   if (!ready) {
     ready = true;
     fill<14>(vtbl);
@@ -429,7 +455,98 @@ ContentArgs* make_content_args(bool error_page) {
   auto* a = new ContentArgs{};
   a->iface.lpVtbl = &vtbl;
   a->error_page = error_page;
-  a->navigation = ++navigations;
+  a->navigation = navigation;
+  return a;
+}
+
+struct SourceArgs {
+  ICoreWebView2SourceChangedEventArgs iface;
+  BOOL new_document = TRUE;
+};
+
+SourceArgs* make_source_args(bool new_document) {
+  static ICoreWebView2SourceChangedEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<16>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2SourceChangedEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2SourceChangedEventArgs});
+    };
+    vtbl.get_IsNewDocument = [](ICoreWebView2SourceChangedEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<SourceArgs*>(self)->new_document;
+      return S_OK;
+    };
+  }
+  auto* a = new SourceArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->new_document = new_document;
+  return a;
+}
+
+struct DomLoadedArgs {
+  ICoreWebView2DOMContentLoadedEventArgs iface;
+  UINT64 navigation = 0;
+};
+
+DomLoadedArgs* make_dom_loaded_args(UINT64 navigation) {
+  static ICoreWebView2DOMContentLoadedEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<18>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2DOMContentLoadedEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2DOMContentLoadedEventArgs});
+    };
+    vtbl.get_NavigationId = [](ICoreWebView2DOMContentLoadedEventArgs* self, UINT64* out) -> HRESULT {
+      *out = reinterpret_cast<DomLoadedArgs*>(self)->navigation;
+      return S_OK;
+    };
+  }
+  auto* a = new DomLoadedArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->navigation = navigation;
+  return a;
+}
+
+struct CompletedArgs {
+  ICoreWebView2NavigationCompletedEventArgs iface;
+  BOOL success = TRUE;
+  COREWEBVIEW2_WEB_ERROR_STATUS status = COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN;
+  UINT64 navigation = 0;
+};
+
+CompletedArgs* make_completed_args(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 navigation) {
+  static ICoreWebView2NavigationCompletedEventArgsVtbl vtbl;
+  static bool ready = false;
+  if (!ready) {
+    ready = true;
+    fill<17>(vtbl);
+    set_unknown(vtbl);
+    vtbl.QueryInterface = [](ICoreWebView2NavigationCompletedEventArgs* self, REFIID riid, void** out) -> HRESULT {
+      return query(self, riid, out, {&IID_ICoreWebView2NavigationCompletedEventArgs});
+    };
+    vtbl.get_IsSuccess = [](ICoreWebView2NavigationCompletedEventArgs* self, BOOL* out) -> HRESULT {
+      *out = reinterpret_cast<CompletedArgs*>(self)->success;
+      return S_OK;
+    };
+    vtbl.get_WebErrorStatus = [](ICoreWebView2NavigationCompletedEventArgs* self,
+                                 COREWEBVIEW2_WEB_ERROR_STATUS* out) -> HRESULT {
+      *out = reinterpret_cast<CompletedArgs*>(self)->status;
+      return S_OK;
+    };
+    vtbl.get_NavigationId = [](ICoreWebView2NavigationCompletedEventArgs* self, UINT64* out) -> HRESULT {
+      *out = reinterpret_cast<CompletedArgs*>(self)->navigation;
+      return S_OK;
+    };
+  }
+  auto* a = new CompletedArgs{};
+  a->iface.lpVtbl = &vtbl;
+  a->success = success;
+  a->status = status;
+  a->navigation = navigation;
   return a;
 }
 
@@ -518,12 +635,15 @@ NewWindowArgs* make_new_window_args(const std::wstring& uri, bool user, const st
   return a;
 }
 
+// A message the page posted: a string (postMessage('…')), or any other value,
+// which the runtime carries as its JSON text only.
 struct MessageArgs {
   ICoreWebView2WebMessageReceivedEventArgs iface;
   std::wstring source, text;
+  bool is_string = true;
 };
 
-MessageArgs* make_message_args(const std::wstring& source, const std::wstring& text) {
+MessageArgs* make_message_args(const std::wstring& source, const std::wstring& text, bool is_string) {
   static ICoreWebView2WebMessageReceivedEventArgsVtbl vtbl;
   static bool ready = false;
   if (!ready) {
@@ -539,10 +659,23 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
       *out = engine_string(reinterpret_cast<MessageArgs*>(self)->source);
       return S_OK;
     };
+    // A message posted as another value than a string fails, as the IDL has it.
     vtbl.TryGetWebMessageAsString = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
-      record("call WebMessage.TryGetWebMessageAsString length=" +
-             std::to_string(reinterpret_cast<MessageArgs*>(self)->text.size()));
-      *out = engine_string(reinterpret_cast<MessageArgs*>(self)->text);
+      auto* message = reinterpret_cast<MessageArgs*>(self);
+      if (!message->is_string) {
+        record("call WebMessage.TryGetWebMessageAsString not-a-string hr=E_INVALIDARG");
+        *out = nullptr;
+        return E_INVALIDARG;
+      }
+      record("call WebMessage.TryGetWebMessageAsString length=" + std::to_string(message->text.size()));
+      *out = engine_string(message->text);
+      return S_OK;
+    };
+    vtbl.get_WebMessageAsJson = [](ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* out) -> HRESULT {
+      auto* message = reinterpret_cast<MessageArgs*>(self);
+      record("call WebMessage.get_WebMessageAsJson");
+      // A string's JSON is the string quoted; the double's strings need no escapes.
+      *out = engine_string(message->is_string ? L"\"" + message->text + L"\"" : message->text);
       return S_OK;
     };
   }
@@ -550,6 +683,7 @@ MessageArgs* make_message_args(const std::wstring& source, const std::wstring& t
   a->iface.lpVtbl = &vtbl;
   a->source = source;
   a->text = text;
+  a->is_string = is_string;
   return a;
 }
 
@@ -871,23 +1005,65 @@ bool click_button(HWND dialog, const std::string& labels) {
 
 ICoreWebView2* sender() { return reinterpret_cast<ICoreWebView2*>(&g_view->iface); }
 
-// ContentLoading: the top frame has a new document at the view's address.
-void fire_content_loading(bool error_page) {
-  ContentArgs* args = make_content_args(error_page);
-  if (g_view->on_content != nullptr) g_view->on_content->lpVtbl->Invoke(g_view->on_content, sender(), &args->iface);
-  record("event ContentLoading uri=" + esc(g_view->source.c_str()) + " error=" + (error_page ? "1" : "0"));
+// The documents the top frame has shown, each by the name its relay gives it
+// on the wire (the double plays the relays: see "$DOC" in run_step).
+std::vector<std::string> g_documents;
+std::string document_name(std::size_t back) {
+  return back < g_documents.size() ? g_documents[g_documents.size() - 1 - back] : std::string("none");
 }
 
-// NavigationStarting for the main frame, Cancel read once the handler returned;
-// a navigation let through commits a new document at once.
-bool fire_navigation(const std::wstring& uri, bool user, bool redirected, const char* from) {
-  NavigationArgs* args = make_navigation_args(uri, user, redirected);
-  if (g_view->on_navigation != nullptr) g_view->on_navigation->lpVtbl->Invoke(g_view->on_navigation, sender(), &args->iface);
-  record("event NavigationStarting uri=" + esc(uri.c_str()) + " user=" + (user ? "1" : "0") +
-         " from=" + from + " cancel=" + (args->cancel ? "1" : "0"));
-  if (args->cancel) return false;
-  g_view->source = uri;
-  fire_content_loading(false);
+// One main-frame navigation, raised as the runtime raises it: NavigationStarting
+// (Cancel read once the handlers returned), again for each redirect with the
+// same NavigationId and IsRedirected; then, if nothing cancelled it,
+// SourceChanged (for another address), ContentLoading of the new document,
+// HistoryChanged, DOMContentLoaded (not for an error page) and
+// NavigationCompleted; a cancelled one ends with a failed
+// NavigationCompleted and the old document stays. The view's address changes
+// here only. `force` commits the navigation even where the host cancelled it:
+// what the host would see if it let that document in (see run_step).
+bool fire_navigation(const std::wstring& first, bool user, const char* from,
+                     const std::vector<std::wstring>& redirects = {}, bool force = false, bool error_page = false) {
+  const UINT64 id = ++g_navigations;
+  std::wstring uri = first;
+  bool cancelled = false;
+  for (std::size_t hop = 0; hop <= redirects.size() && !cancelled; ++hop) {
+    if (hop > 0) uri = redirects[hop - 1];
+    NavigationArgs* args = make_navigation_args(uri, user, hop > 0, id);
+    if (g_view->on_navigation != nullptr) g_view->on_navigation->lpVtbl->Invoke(g_view->on_navigation, sender(), &args->iface);
+    record("event NavigationStarting uri=" + esc(uri.c_str()) + " user=" + (user ? "1" : "0") + " from=" + from +
+           " cancel=" + (args->cancel ? "1" : "0") + " navigation=" + std::to_string(id) +
+           " redirected=" + (hop > 0 ? "1" : "0") + (force && args->cancel ? " forced=1" : ""));
+    cancelled = args->cancel && !force;
+  }
+  if (cancelled) {
+    CompletedArgs* done = make_completed_args(false, COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED, id);
+    if (g_view->on_completed != nullptr) g_view->on_completed->lpVtbl->Invoke(g_view->on_completed, sender(), &done->iface);
+    record("event NavigationCompleted navigation=" + std::to_string(id) + " success=0 status=cancelled");
+    return false;
+  }
+  if (uri != g_view->source) {
+    g_view->source = uri;
+    SourceArgs* changed = make_source_args(true);
+    if (g_view->on_source != nullptr) g_view->on_source->lpVtbl->Invoke(g_view->on_source, sender(), &changed->iface);
+    record("event SourceChanged uri=" + esc(uri.c_str()) + " navigation=" + std::to_string(id));
+  }
+  g_documents.push_back("d" + std::to_string(g_documents.size() + 1));
+  ContentArgs* content = make_content_args(error_page, id);
+  if (g_view->on_content != nullptr) g_view->on_content->lpVtbl->Invoke(g_view->on_content, sender(), &content->iface);
+  record("event ContentLoading uri=" + esc(g_view->source.c_str()) + " error=" + (error_page ? "1" : "0") +
+         " navigation=" + std::to_string(id) + " document=" + g_documents.back());
+  if (g_view->on_history != nullptr) g_view->on_history->lpVtbl->Invoke(g_view->on_history, sender(), nullptr);
+  record("event HistoryChanged navigation=" + std::to_string(id));
+  if (!error_page) {
+    DomLoadedArgs* loaded = make_dom_loaded_args(id);
+    if (g_view->on_dom_loaded != nullptr)
+      g_view->on_dom_loaded->lpVtbl->Invoke(g_view->on_dom_loaded, sender(), &loaded->iface);
+    record("event DOMContentLoaded navigation=" + std::to_string(id));
+  }
+  CompletedArgs* done = make_completed_args(!error_page, error_page ? COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED
+                                                                    : COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, id);
+  if (g_view->on_completed != nullptr) g_view->on_completed->lpVtbl->Invoke(g_view->on_completed, sender(), &done->iface);
+  record("event NavigationCompleted navigation=" + std::to_string(id) + " success=" + (error_page ? "0" : "1"));
   return true;
 }
 
@@ -909,12 +1085,67 @@ std::string replace_all(std::string text, const std::string& from, const std::st
   return text;
 }
 
+// The IDL's wildcards over the whole text: "*" any run of characters, "?" one,
+// a backslash before either makes it literal.
+bool wildcard_match(const std::wstring& pattern, std::size_t p, const std::wstring& text, std::size_t t) {
+  while (p < pattern.size()) {
+    wchar_t c = pattern[p];
+    if (c == L'\\' && p + 1 < pattern.size() && (pattern[p + 1] == L'*' || pattern[p + 1] == L'?')) {
+      if (t >= text.size() || text[t] != pattern[p + 1]) return false;
+      p += 2, ++t;
+    } else if (c == L'*') {
+      for (std::size_t rest = t; rest <= text.size(); ++rest)
+        if (wildcard_match(pattern, p + 1, text, rest)) return true;
+      return false;
+    } else if (c == L'?') {
+      if (t >= text.size()) return false;
+      ++p, ++t;
+    } else {
+      if (t >= text.size() || text[t] != c) return false;
+      ++p, ++t;
+    }
+  }
+  return t == text.size();
+}
+
+// A request's URI as filters see it: no fragment, scheme and host in lower
+// case, a path of at least "/".
+std::wstring normalized_uri(std::wstring uri) {
+  if (const std::size_t hash = uri.find(L'#'); hash != std::wstring::npos) uri.erase(hash);
+  const std::size_t scheme_end = uri.find(L"://");
+  if (scheme_end == std::wstring::npos) return uri;
+  std::size_t host_end = uri.find_first_of(L"/?", scheme_end + 3);
+  if (host_end == std::wstring::npos) host_end = uri.size();
+  for (std::size_t i = 0; i < host_end; ++i) uri[i] = static_cast<wchar_t>(towlower(uri[i]));
+  if (host_end == uri.size() || uri[host_end] != L'/') uri.insert(host_end, L"/");
+  return uri;
+}
+
+bool filter_takes(const WebView& view, const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) {
+  const std::wstring normal = normalized_uri(uri);
+  for (const ResourceFilter& f : view.filters) {
+    if (f.context != COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL && f.context != context) continue;
+    if ((f.kinds & COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT) == 0) continue;
+    if (wildcard_match(f.uri, 0, normal, 0)) return true;
+  }
+  return false;
+}
+
 void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,
                    const std::vector<std::pair<std::wstring, std::wstring>>& headers) {
-  ResourceArgs* args = make_resource_args(uri, context, headers);
+  const std::string network = "network uri=" + esc(normalized_uri(uri).c_str()) + " context=" + std::to_string(context);
+  // Only a filter the host added brings a request to it.
+  if (!filter_takes(*g_view, uri, context)) return record(network + " filtered=0");
+  // The host is given the URI as the runtime requests it: normalised, with no fragment.
+  const std::wstring normal = normalized_uri(uri);
+  const std::string asked = normal == uri ? std::string() : " asked=" + esc(uri.c_str());
+  ResourceArgs* args = make_resource_args(normal, context, headers);
   if (g_view->on_resource != nullptr) g_view->on_resource->lpVtbl->Invoke(g_view->on_resource, sender(), &args->iface);
-  std::string line = "event WebResourceRequested uri=" + esc(uri.c_str()) + " context=" + std::to_string(context);
-  if (args->response == nullptr) return record(line + " response=none");
+  std::string line = "event WebResourceRequested uri=" + esc(normal.c_str()) + " context=" + std::to_string(context);
+  if (args->response == nullptr) {
+    record(line + " response=none" + asked);
+    return record(network + " filtered=1");
+  }
   auto* response = reinterpret_cast<Response*>(args->response);
   std::string body;
   if (response->content != nullptr) {
@@ -931,7 +1162,7 @@ void fire_resource(const std::wstring& uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT co
   }
   record(line + " status=" + std::to_string(response->status) + " reason=" + esc(response->reason.c_str()) +
          " length=" + std::to_string(body.size()) + " body=body" + std::to_string(g_bodies) +
-         " headers=" + esc(response->headers.c_str()));
+         " headers=" + esc(response->headers.c_str()) + asked);
 }
 
 // ---- the script --------------------------------------------------------------
@@ -1012,7 +1243,17 @@ DWORD g_wait_started = 0;
 void run_next();
 
 // One step; returns false to be asked again (a wait not yet satisfied).
-//   navigate <uri> [user] [redirect]   NavigationStarting of the main frame
+//   navigate <uri> [user] [redirect=<uri>...] [error] [force]
+//                                      a navigation of the main frame (see
+//                                      fire_navigation): redirected to each
+//                                      redirect= target in turn, ending in an
+//                                      error page; force: committed even where the
+//                                      host cancels it, for a local document at
+//                                      the top, which the host never lets in (the
+//                                      one departure from the runtime, marked
+//                                      forced=1 in the record)
+//   reload [force]                     the page reloads itself: a navigation to
+//                                      the view's address
 //   framenavigate <uri> [user]         FrameNavigationStarting of a sub-frame
 //   newwindow <uri> [user] [frame|unknown|noframe]
 //                                      NewWindowRequested (from a sub-frame, from a
@@ -1024,14 +1265,20 @@ void run_next();
 //                                      it waits (5 s at most) for the window to
 //                                      be the active one
 //   clock <name>                       a line in the record with the tick count
-//   message <source> <text>            WebMessageReceived ($KEY: the bridge's key; $PAD: 1,100,000 x)
-//   resource <uri> [ping]              WebResourceRequested
+//   message <source> <text>            WebMessageReceived of a string ($KEY: the bridge's
+//                                      key; $PAD: 1,100,000 x; $DOC: the name the relay
+//                                      of the view's document gives it, $PREVDOC: that of
+//                                      the document before it)
+//   jsonmessage <source> <json>        WebMessageReceived of another value than a string
+//   resource <uri> [ping|script] [Name=value ...]
+//                                      a request of the document, its script or a
+//                                      link's ping; it reaches the host only through
+//                                      a filter that takes it (the IDL's wildcards),
+//                                      and goes to the network ("network <uri>")
+//                                      when no filter or no response takes it
 //   download <path>                    DownloadStarting with a proposed path
 //   downloadstate <n> <state>          StateChanged of the n-th download (from 1):
 //                                      completed, interrupted (for good) or resumable
-//   source <uri>                       the view's current address from now on
-//   document [error]                   ContentLoading: a new document at the
-//                                      view's address (a reload), or an error page
 //   wait <text>                        until the record holds <text> (5 s at most)
 //   move                               the parent window moves
 //   close                              the user closes the window
@@ -1071,9 +1318,14 @@ bool run_step(const std::string& step) {
   auto flag = [&](const char* w) { return std::find(words.begin(), words.end(), w) != words.end(); };
   const bool user = flag("user");
   if (verb == "navigate") {
-    fire_navigation(wide(a), user, rest.find("redirect") != std::string::npos, "page");
+    std::vector<std::wstring> redirects;
+    for (const std::string& w : words)
+      if (w.rfind("redirect=", 0) == 0) redirects.push_back(wide(w.substr(9)));
+    fire_navigation(wide(a), user, "page", redirects, flag("force"), flag("error"));
+  } else if (verb == "reload") {
+    fire_navigation(g_view->source, false, "page", {}, a == "force");
   } else if (verb == "framenavigate") {
-    NavigationArgs* args = make_navigation_args(wide(a), user, false);
+    NavigationArgs* args = make_navigation_args(wide(a), user, false, ++g_navigations);
     if (g_view->on_frame_navigation != nullptr)
       g_view->on_frame_navigation->lpVtbl->Invoke(g_view->on_frame_navigation, sender(), &args->iface);
     record("event FrameNavigationStarting uri=" + esc(a) + " user=" + (user ? "1" : "0") +
@@ -1087,24 +1339,26 @@ bool run_step(const std::string& step) {
     record("event NewWindowRequested uri=" + esc(a) + " user=" + (user ? "1" : "0") + " frame=" + frame +
            " handled=" + (args->handled ? "1" : "0") +
            " newwindow=" + (args->new_window ? "1" : "0"));
-  } else if (verb == "message") {
+  } else if (verb == "message" || verb == "jsonmessage") {
     // $PAD: text past the bridge's limit of a call (1 MiB).
-    MessageArgs* args = make_message_args(
-        wide(a), wide(replace_all(replace_all(rest, "$KEY", invoke_key()), "$PAD", std::string(1100000, 'x'))));
+    std::string text = replace_all(rest, "$KEY", invoke_key());
+    text = replace_all(replace_all(text, "$PREVDOC", document_name(1)), "$DOC", document_name(0));
+    MessageArgs* args =
+        make_message_args(wide(a), wide(replace_all(text, "$PAD", std::string(1100000, 'x'))), verb == "message");
     if (g_view->on_message != nullptr) g_view->on_message->lpVtbl->Invoke(g_view->on_message, sender(), &args->iface);
-    record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()));
+    record("event WebMessageReceived source=" + esc(a) + " view=" + esc(g_view->source.c_str()) +
+           (verb == "message" ? "" : " json=1"));
   } else if (verb == "resource") {
     // resource <uri> [ping] [Name=value ...]: the request's context and headers.
-    std::istringstream words(rest);
-    bool ping = false;
+    COREWEBVIEW2_WEB_RESOURCE_CONTEXT context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT;
     std::vector<std::pair<std::wstring, std::wstring>> headers;
-    for (std::string word; words >> word;) {
-      if (word == "ping") ping = true;
+    for (const std::string& word : words) {
+      if (word == "ping") context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING;
+      else if (word == "script") context = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_SCRIPT;
       else if (const std::size_t eq = word.find('='); eq != std::string::npos)
         headers.emplace_back(wide(word.substr(0, eq)), wide(word.substr(eq + 1)));
     }
-    fire_resource(wide(a), ping ? COREWEBVIEW2_WEB_RESOURCE_CONTEXT_PING : COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT,
-                  headers);
+    fire_resource(wide(a), context, headers);
   } else if (verb == "download") {
     DownloadArgs* args = make_download_args(wide(a));
     if (g_view->on_download != nullptr) g_view->on_download->lpVtbl->Invoke(g_view->on_download, sender(), &args->iface);
@@ -1121,10 +1375,6 @@ bool run_step(const std::string& step) {
     d->can_resume = rest == "resumable";
     if (d->on_state != nullptr) d->on_state->lpVtbl->Invoke(d->on_state, &d->iface, nullptr);
     record("event DownloadStateChanged n=" + a + " state=" + rest + " handler=" + (d->on_state ? "1" : "0"));
-  } else if (verb == "source") {
-    g_view->source = wide(a);
-  } else if (verb == "document") {
-    fire_content_loading(a == "error");
   } else if (verb == "wait") {
     const std::string text = rest.empty() ? a : a + " " + rest;
     if (g_wait_started == 0) g_wait_started = GetTickCount();
@@ -1304,7 +1554,8 @@ WebView* make_web_view(Controller* controller) {
     record("call Navigate " + esc(uri));
     std::wstring target = uri ? uri : L"";
     later([target] {
-      fire_navigation(target, false, false, "Navigate");
+      // A navigation the host asks for through the API counts as user-initiated.
+      fire_navigation(target, true, "Navigate");
       start_script();
     });
     return S_OK;
@@ -1320,6 +1571,10 @@ WebView* make_web_view(Controller* controller) {
   ADD_HANDLER(NavigationStarting, on_navigation, ICoreWebView2NavigationStartingEventHandler);
   ADD_HANDLER(FrameNavigationStarting, on_frame_navigation, ICoreWebView2NavigationStartingEventHandler);
   ADD_HANDLER(ContentLoading, on_content, ICoreWebView2ContentLoadingEventHandler);
+  ADD_HANDLER(SourceChanged, on_source, ICoreWebView2SourceChangedEventHandler);
+  ADD_HANDLER(HistoryChanged, on_history, ICoreWebView2HistoryChangedEventHandler);
+  ADD_HANDLER(NavigationCompleted, on_completed, ICoreWebView2NavigationCompletedEventHandler);
+  ADD_HANDLER(DOMContentLoaded, on_dom_loaded, ICoreWebView2DOMContentLoadedEventHandler);
   ADD_HANDLER(NewWindowRequested, on_new_window, ICoreWebView2NewWindowRequestedEventHandler);
   ADD_HANDLER(WebMessageReceived, on_message, ICoreWebView2WebMessageReceivedEventHandler);
   ADD_HANDLER(WebResourceRequested, on_resource, ICoreWebView2WebResourceRequestedEventHandler);
@@ -1348,24 +1603,40 @@ WebView* make_web_view(Controller* controller) {
   vtbl.Reload = [](ICoreWebView2_22* self) -> HRESULT {
     record("call Reload");
     std::wstring target = reinterpret_cast<WebView*>(self)->source;
-    later([target] { fire_navigation(target, false, false, "Reload"); });
+    later([target] { fire_navigation(target, true, "Reload"); });
     return S_OK;
   };
   vtbl.PostWebMessageAsJson = [](ICoreWebView2_22*, LPCWSTR json) -> HRESULT {
     record("call PostWebMessageAsJson " + esc(json));
     return S_OK;
   };
-  vtbl.PostWebMessageAsString = [](ICoreWebView2_22*, LPCWSTR text) -> HRESULT {
+  vtbl.PostWebMessageAsString = [](ICoreWebView2_22* self, LPCWSTR text) -> HRESULT {
     record("call PostWebMessageAsString " + esc(text));
+    // The message reaches the view's document, whichever that is now; the
+    // document it names (the relay's "doc") is that one, another, or none.
+    const std::string body = utf8(text);
+    const std::string marker = "\"doc\":\"";
+    std::string names = "none";
+    if (const std::size_t at = body.find(marker); at != std::string::npos) {
+      const std::size_t end = body.find('"', at + marker.size());
+      names = body.substr(at + marker.size(), end - at - marker.size()) == document_name(0) ? "own" : "other";
+    }
+    record("delivered view=" + esc(reinterpret_cast<WebView*>(self)->source.c_str()) + " document=" + document_name(0) +
+           " names=" + names);
     return S_OK;
   };
-  vtbl.AddWebResourceRequestedFilter = [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c) -> HRESULT {
+  vtbl.AddWebResourceRequestedFilter = [](ICoreWebView2_22* self, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c) -> HRESULT {
     record("call AddWebResourceRequestedFilter " + esc(uri) + " context=" + std::to_string(c));
+    // This older form covers the document's own requests only.
+    reinterpret_cast<WebView*>(self)->filters.push_back(
+        {uri ? uri : L"", c, COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_DOCUMENT});
     return S_OK;
   };
   vtbl.AddWebResourceRequestedFilterWithRequestSourceKinds =
-      [](ICoreWebView2_22*, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c,
+      [](ICoreWebView2_22* self, LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT c,
          COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS kinds) -> HRESULT {
+    if (kinds == 0) return E_INVALIDARG;
+    reinterpret_cast<WebView*>(self)->filters.push_back({uri ? uri : L"", c, kinds});
     record("call AddWebResourceRequestedFilterWithRequestSourceKinds " + esc(uri) + " context=" + std::to_string(c) +
            " kinds=" + std::to_string(static_cast<unsigned>(kinds)));
     return S_OK;
@@ -1435,6 +1706,10 @@ Controller* make_controller(HWND parent) {
     let_go(view->on_navigation);
     let_go(view->on_frame_navigation);
     let_go(view->on_content);
+    let_go(view->on_source);
+    let_go(view->on_history);
+    let_go(view->on_completed);
+    let_go(view->on_dom_loaded);
     let_go(view->on_new_window);
     let_go(view->on_message);
     let_go(view->on_resource);
