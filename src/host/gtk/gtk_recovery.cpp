@@ -303,7 +303,10 @@ gboolean GtkRecovery::on_heartbeat(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void GtkRecovery::on_drawn(GtkWidget*, cairo_t*, gpointer data) { static_cast<GtkRecovery*>(data)->sign_of_life(); }
+gboolean GtkRecovery::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  static_cast<GtkRecovery*>(data)->sign_of_life();
+  return FALSE;  // the drawing goes on to the other handlers
+}
 
 gboolean GtkRecovery::on_view_event(GtkWidget*, GdkEvent* event, gpointer data) {
   switch (event->type) {

@@ -47,7 +47,7 @@ class GtkRecovery {
   static void on_bar_response(GtkInfoBar*, gint response, gpointer self);
   static gboolean on_heartbeat(gpointer self);
   static gboolean on_wake(gpointer self);
-  static void on_drawn(GtkWidget*, cairo_t*, gpointer self);
+  static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
   static gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_window_event(GtkWidget*, GdkEvent* event, gpointer self);
   static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
