@@ -8,9 +8,10 @@
 namespace sanvir {
 namespace {
 
-// The isolated world the liveness question is asked in: the page's scripts
-// never see it.
-constexpr const char* kProbeWorld = "sanvir-probe";
+// The liveness question: one the content process answers on the thread that
+// runs the page, without script, so that asking it puts nothing on the page's
+// script heap (and sets none of the engine's collection timers going).
+constexpr const char* kProbeCommand = WEBKIT_EDITING_COMMAND_COPY;
 
 enum BarResponse { kWait = 1, kReload = 2 };
 
@@ -347,15 +348,14 @@ struct Question {
 }  // namespace
 
 void GtkRecovery::send_probe(std::uint64_t question) {
-  webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, nullptr, on_probe_answered,
-                                      new Question{self_, question});
+  webkit_web_view_can_execute_editing_command(view_, kProbeCommand, nullptr, on_probe_answered,
+                                              new Question{self_, question});
 }
 
 void GtkRecovery::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Question> question(static_cast<Question*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
+  webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error) g_error_free(error);
   auto alive = question->window.lock();
   if (!alive) return;  // the window has gone
