@@ -78,8 +78,9 @@ HangBarText hang_bar_text(UiLanguage language);
 // ours, asked once every kProbeEvery while the window is on screen and the page
 // showed a sign of life less than kWatchAfterActivity ago (it painted, loaded,
 // was given input, the window came back). A page that sits still, or a window
-// that is hidden, is asked nothing: nothing there can start a hang but a
-// timer of its own, and the next sign of life starts the questions again.
+// that is hidden, is asked nothing: there only the page's own timers and
+// network answers can start a hang, which then shows when a person next uses
+// the page (the engine times input too) or the window comes back.
 // A question unanswered for kProbeOverdue is silence, dated from when it was
 // asked (the unresponsive event of Recovery).
 inline constexpr RecoveryMs kProbeEvery = 1'000;
