@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace sanvir {
 
@@ -112,6 +113,44 @@ RecoveryAction Recovery::on(RecoveryEvent event, RecoveryMs now) {
     }
   }
   return answer();
+}
+
+void LivenessWatch::activity(RecoveryMs now) {
+  const RecoveryMs until = now + kWatchAfterActivity;
+  if (!watch_until_ || *watch_until_ < until) watch_until_ = until;
+}
+
+ProbeStep LivenessWatch::tick(RecoveryMs now, bool shown, bool process_alive) {
+  ProbeStep step;
+  if (asked_) {
+    if (!silence_reported_ && now - *asked_ >= kProbeOverdue) {
+      silence_reported_ = true;
+      step.silent_since = *asked_;
+    }
+    // Once the silence is reported the answer, whenever it comes, is all that is awaited.
+    step.keep_ticking = !silence_reported_;
+    return step;
+  }
+  if (!shown || !process_alive || !watch_until_ || now >= *watch_until_) return step;
+  asked_ = now;
+  step.ask = true;
+  step.question = ++question_;
+  step.keep_ticking = true;
+  return step;
+}
+
+bool LivenessWatch::answered(std::uint64_t question, RecoveryMs now) {
+  if (!asked_ || question != question_) return false;
+  asked_.reset();
+  const bool was_silent = std::exchange(silence_reported_, false);
+  // A page that answers again after a silence is watched as if it had just painted.
+  if (was_silent) activity(now);
+  return was_silent;
+}
+
+void LivenessWatch::process_gone() {
+  asked_.reset();
+  silence_reported_ = false;
 }
 
 }  // namespace sanvir

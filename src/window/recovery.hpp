@@ -72,6 +72,48 @@ struct HangBarText {
 // The not-responding bar's words in the window's language.
 HangBarText hang_bar_text(UiLanguage language);
 
+// When the host asks the content process whether it still answers. The
+// engine times the process only while it waits for the answer to an input
+// event; a page that hangs with nobody touching it is noticed by a question of
+// ours, asked once every kProbeEvery while the window is on screen and the page
+// showed a sign of life less than kWatchAfterActivity ago (it painted, loaded,
+// was given input, the window came back). A page that sits still, or a window
+// that is hidden, is asked nothing: there only the page's own timers and
+// network answers can start a hang, which then shows when a person next uses
+// the page (the engine times input too) or the window comes back.
+// A question unanswered for kProbeOverdue is silence, dated from when it was
+// asked (the unresponsive event of Recovery).
+inline constexpr RecoveryMs kProbeEvery = 1'000;
+inline constexpr RecoveryMs kProbeOverdue = 1'000;
+inline constexpr RecoveryMs kWatchAfterActivity = 10'000;
+
+struct ProbeStep {
+  bool ask = false;                        // send question number `question` now
+  std::uint64_t question = 0;
+  std::optional<RecoveryMs> silent_since;  // report unresponsive, dated then
+  bool keep_ticking = false;               // whether the next tick is wanted
+};
+
+class LivenessWatch {
+ public:
+  // A sign of life, or of a person; the host starts its tick again if it stopped.
+  void activity(RecoveryMs now);
+  // The host's tick, every kProbeEvery while the last answer wanted it.
+  ProbeStep tick(RecoveryMs now, bool shown, bool process_alive);
+  // Question `question` was answered (an error included); an answer to one
+  // asked of an earlier process counts for nothing. True when the silence had
+  // been reported: the process answers again.
+  bool answered(std::uint64_t question, RecoveryMs now);
+  // The process ended: no question is out any more.
+  void process_gone();
+
+ private:
+  std::optional<RecoveryMs> asked_;  // the question out, since then
+  std::uint64_t question_ = 0;       // its number
+  bool silence_reported_ = false;
+  std::optional<RecoveryMs> watch_until_;
+};
+
 class Recovery {
  public:
   RecoveryAction on(RecoveryEvent event, RecoveryMs now);

@@ -307,17 +307,28 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(web_view_, "load-changed", G_CALLBACK(on_load_changed), this);
-  // The first navigation passes the navigation hook like every other; it starts
-  // before the rest of the window is made and shown, so the web process starts
-  // meanwhile.
-  trace_mark("first-load-started");
-  load(spec.start_url.href());
-
   box_ = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_start(GTK_BOX(box_), GTK_WIDGET(web_view_), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(window_), box_);
+
+  // 5. Shown as part of creation, the web view takes the keyboard focus. The
+  // request to map goes to the X server at once: the first load, next, keeps
+  // this thread while the engine launches its sandboxed web process, and the
+  // window manager maps the window meanwhile.
+  gtk_widget_show_all(window_);
+  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
+  gdk_display_flush(gtk_widget_get_display(window_));
+  trace_mark("window-shown");
+
+  // The first navigation passes the navigation hook like every other; the icon
+  // and the bars are made while the web process starts. Each bar is hidden
+  // until it has something to say.
+  trace_mark("first-load-started");
+  load(spec.start_url.href());
+  shell_.set_default_window_icon();
+
   find_bar_ = std::make_unique<GtkFindBar>(web_view_, content_, ui_language(user_language()));
   gtk_box_pack_end(GTK_BOX(box_), find_bar_->widget(), FALSE, FALSE, 0);
-  gtk_container_add(GTK_CONTAINER(window_), box_);
   permissions_ = std::make_unique<GtkPermissionPrompt>(web_view_, GTK_WINDOW(window_), GTK_BOX(box_),
                                                        ui_language(user_language()));
   recovery_ = std::make_unique<GtkRecovery>(web_view_, GTK_BOX(box_), shell_.context().assets,
@@ -334,11 +345,6 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   connect_history_buttons(web_view_);
   keep_close_requests_during_dialogs(GTK_WINDOW(window_));
-
-  // 5. Shown as part of creation (the first page already loading), the web view
-  // takes the keyboard focus.
-  gtk_widget_show_all(window_);
-  gtk_widget_grab_focus(GTK_WIDGET(web_view_));
 
   return {};
 }

@@ -8,13 +8,10 @@
 namespace sanvir {
 namespace {
 
-// The isolated world the liveness question is asked in: the page's scripts
-// never see it.
-constexpr const char* kProbeWorld = "sanvir-probe";
-constexpr guint kHeartbeatMs = 1000;
-// A question still unanswered after this long counts as silence, dated from
-// when it was asked.
-constexpr RecoveryMs kProbeOverdue = 1000;
+// The liveness question: one the content process answers on the thread that
+// runs the page, without script, so that asking it puts nothing on the page's
+// script heap (and sets none of the engine's collection timers going).
+constexpr const char* kProbeCommand = WEBKIT_EDITING_COMMAND_COPY;
 
 enum BarResponse { kWait = 1, kReload = 2 };
 
@@ -91,6 +88,18 @@ GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* ass
     : view_(view), cards_(assets), self_(std::make_shared<GtkRecovery*>(this)) {
   g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
   bar_ = make_bar(box, language, this, G_CALLBACK(on_bar_response));
+  // What the page paints, what a person does to it, and the window coming
+  // back on screen are the signs of life the liveness questions follow.
+  g_signal_connect_after(view_, "draw", G_CALLBACK(on_drawn), this);
+  g_signal_connect(view_, "event", G_CALLBACK(on_view_event), this);
+  toplevel_ = gtk_widget_get_toplevel(GTK_WIDGET(box));
+  if (GTK_IS_WINDOW(toplevel_)) {
+    g_object_add_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+    g_signal_connect(toplevel_, "map-event", G_CALLBACK(on_window_event), this);
+    g_signal_connect(toplevel_, "window-state-event", G_CALLBACK(on_window_event), this);
+  } else {
+    toplevel_ = nullptr;
+  }
   g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
   g_signal_connect(view_, "load-failed-with-tls-errors", G_CALLBACK(on_tls_failed), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
@@ -99,14 +108,17 @@ GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* ass
   g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
   monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
   monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
-  heartbeat_ = g_timeout_add(kHeartbeatMs, on_heartbeat, this);
 }
 
 GtkRecovery::~GtkRecovery() {
-  g_source_remove(heartbeat_);
+  if (heartbeat_) g_source_remove(heartbeat_);
   if (wake_) g_source_remove(wake_);
   g_signal_handler_disconnect(monitor_, monitor_handler_);
   g_object_unref(monitor_);
+  if (toplevel_) {
+    g_signal_handlers_disconnect_by_data(toplevel_, this);
+    g_object_remove_weak_pointer(G_OBJECT(toplevel_), reinterpret_cast<gpointer*>(&toplevel_));
+  }
   if (!view_) return;
   g_signal_handlers_disconnect_by_data(view_, this);
   g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
@@ -209,6 +221,7 @@ gboolean GtkRecovery::on_tls_failed(WebKitWebView*, gchar* uri, GTlsCertificate*
 
 void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
+  self->sign_of_life();
   if (event == WEBKIT_LOAD_STARTED) {
     self->process_alive_ = true;
     // The card's own load starts first; any other load that starts replaces it.
@@ -226,8 +239,7 @@ void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
 void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
   self->process_alive_ = false;
-  self->probe_out_ = false;
-  self->silence_reported_ = false;
+  self->watch_.process_gone();
   self->card_load_ = CardLoad::none;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
   g_printerr("sanvir: the page's web process ended (%s)\n",
@@ -237,8 +249,9 @@ void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
 
 void GtkRecovery::on_responsive_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
-  self->report(webkit_web_view_get_is_web_process_responsive(view) ? RecoveryEvent::responsive
-                                                                   : RecoveryEvent::unresponsive);
+  const bool responsive = webkit_web_view_get_is_web_process_responsive(view);
+  if (!responsive) self->sign_of_life();
+  self->report(responsive ? RecoveryEvent::responsive : RecoveryEvent::unresponsive);
 }
 
 gboolean GtkRecovery::on_key_press(GtkWidget* view, GdkEventKey* event, gpointer) {
@@ -256,46 +269,101 @@ void GtkRecovery::on_network_changed(GNetworkMonitor*, gboolean available, gpoin
 
 void GtkRecovery::on_bar_response(GtkInfoBar*, gint response, gpointer data) {
   auto* self = static_cast<GtkRecovery*>(data);
+  self->sign_of_life();
   if (response == kWait) self->report(RecoveryEvent::wait_chosen);
   if (response == kReload) self->report(RecoveryEvent::reload_chosen);
 }
 
-// The engine notices silence only while it is waiting for an answer of its own
-// (an input event); a question of ours every second makes a page that hangs
-// with nobody touching it noticed too.
-gboolean GtkRecovery::on_heartbeat(gpointer data) {
-  auto* self = static_cast<GtkRecovery*>(data);
-  if (!self->view_) return G_SOURCE_CONTINUE;
-  if (!self->probe_out_) {
-    if (self->process_alive_) self->send_probe();
-  } else if (!self->silence_reported_ && now_ms() - self->probe_sent_ >= kProbeOverdue) {
-    self->silence_reported_ = true;
-    self->report(RecoveryEvent::unresponsive, self->probe_sent_);
-  }
-  return G_SOURCE_CONTINUE;
+bool GtkRecovery::window_shown() const {
+  if (!toplevel_) return true;
+  GdkWindow* window = gtk_widget_get_window(toplevel_);
+  return window && gdk_window_is_viewable(window) &&
+         !(gdk_window_get_state(window) & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN));
 }
 
-void GtkRecovery::send_probe() {
-  probe_out_ = true;
-  probe_sent_ = now_ms();
-  webkit_web_view_evaluate_javascript(view_, "0", -1, kProbeWorld, nullptr, nullptr, on_probe_answered,
-                                      new std::weak_ptr<GtkRecovery*>(self_));
+void GtkRecovery::sign_of_life() {
+  if (!view_) return;
+  const RecoveryMs now = now_ms();
+  watch_.activity(now);
+  if (heartbeat_) return;
+  // Stopped: the first question goes at once, the next ones with the tick.
+  if (tick(now)) heartbeat_ = g_timeout_add(static_cast<guint>(kProbeEvery), on_heartbeat, this);
+}
+
+bool GtkRecovery::tick(RecoveryMs now) {
+  const ProbeStep step = watch_.tick(now, window_shown(), process_alive_);
+  if (step.ask) send_probe(step.question);
+  if (step.silent_since) report(RecoveryEvent::unresponsive, *step.silent_since);
+  return step.keep_ticking;
+}
+
+gboolean GtkRecovery::on_heartbeat(gpointer data) {
+  auto* self = static_cast<GtkRecovery*>(data);
+  if (self->view_ && self->tick(now_ms())) return G_SOURCE_CONTINUE;
+  self->heartbeat_ = 0;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean GtkRecovery::on_drawn(GtkWidget*, cairo_t*, gpointer data) {
+  static_cast<GtkRecovery*>(data)->sign_of_life();
+  return FALSE;  // the drawing goes on to the other handlers
+}
+
+gboolean GtkRecovery::on_view_event(GtkWidget*, GdkEvent* event, gpointer data) {
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+    case GDK_BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_KEY_PRESS:
+    case GDK_KEY_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_ENTER_NOTIFY:
+    case GDK_FOCUS_CHANGE:
+      static_cast<GtkRecovery*>(data)->sign_of_life();
+      break;
+    default:
+      break;
+  }
+  return FALSE;
+}
+
+gboolean GtkRecovery::on_window_event(GtkWidget*, GdkEvent* event, gpointer data) {
+  // Mapped, or un-iconified: on screen again.
+  if (event->type == GDK_MAP ||
+      (event->type == GDK_WINDOW_STATE &&
+       (event->window_state.changed_mask & GDK_WINDOW_STATE_ICONIFIED) &&
+       !(event->window_state.new_window_state & GDK_WINDOW_STATE_ICONIFIED)))
+    static_cast<GtkRecovery*>(data)->sign_of_life();
+  return FALSE;
+}
+
+namespace {
+struct Question {
+  std::weak_ptr<GtkRecovery*> window;
+  std::uint64_t number;
+};
+}  // namespace
+
+void GtkRecovery::send_probe(std::uint64_t question) {
+  webkit_web_view_can_execute_editing_command(view_, kProbeCommand, nullptr, on_probe_answered,
+                                              new Question{self_, question});
 }
 
 void GtkRecovery::on_probe_answered(GObject* view, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<std::weak_ptr<GtkRecovery*>> weak(static_cast<std::weak_ptr<GtkRecovery*>*>(data));
+  std::unique_ptr<Question> question(static_cast<Question*>(data));
   GError* error = nullptr;
-  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value) g_object_unref(value);
+  webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(view), result, &error);
   if (error) g_error_free(error);
-  auto alive = weak->lock();
+  auto alive = question->window.lock();
   if (!alive) return;  // the window has gone
   // Any answer, an error included, means the process took the question.
   GtkRecovery* self = *alive;
-  self->probe_out_ = false;
-  if (self->silence_reported_) {
-    self->silence_reported_ = false;
+  if (self->watch_.answered(question->number, now_ms())) {
     self->report(RecoveryEvent::responsive);
+    self->sign_of_life();
   }
 }
 

@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -46,12 +47,20 @@ class GtkRecovery {
   static void on_bar_response(GtkInfoBar*, gint response, gpointer self);
   static gboolean on_heartbeat(gpointer self);
   static gboolean on_wake(gpointer self);
+  static gboolean on_drawn(GtkWidget*, cairo_t*, gpointer self);
+  static gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_window_event(GtkWidget*, GdkEvent* event, gpointer self);
   static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
 
   void report(RecoveryEvent event, RecoveryMs at);
   void report(RecoveryEvent event);
   void perform(const RecoveryAction& action);
-  void send_probe();
+  // The liveness questions (window/recovery.hpp's LivenessWatch): a sign of
+  // life starts their tick again; a tick answers whether the next is wanted.
+  void sign_of_life();
+  bool tick(RecoveryMs now);
+  bool window_shown() const;
+  void send_probe(std::uint64_t question);
 
   WebKitWebView* view_;
   GtkErrorPage cards_;
@@ -65,15 +74,13 @@ class GtkRecovery {
   bool process_alive_ = true;   // the view has a content process to ask
   GNetworkMonitor* monitor_ = nullptr;
   gulong monitor_handler_ = 0;
-  guint heartbeat_ = 0;
+  GtkWidget* toplevel_ = nullptr;  // the window the view is in; its state says whether it is on screen
+  guint heartbeat_ = 0;            // the questions' tick, while one is wanted
   guint wake_ = 0;
   RecoveryMs wake_at_ = 0;
+  LivenessWatch watch_;
   // Held by the liveness questions in flight, which may be answered after the window has gone.
   std::shared_ptr<GtkRecovery*> self_;
-  // The question the content process has not answered yet, if any.
-  bool probe_out_ = false;
-  bool silence_reported_ = false;
-  RecoveryMs probe_sent_ = 0;
 };
 
 }  // namespace sanvir

@@ -3,6 +3,7 @@
 #include <sys/un.h>
 
 #include <cstring>
+#include <future>
 #include <string>
 
 namespace sanvir {
@@ -45,10 +46,17 @@ std::string sandbox_unavailable() {
   return why;
 }
 
+const std::shared_future<std::string>& sandbox_check() {
+  static const std::shared_future<std::string> check = std::async(std::launch::async, sandbox_unavailable).share();
+  return check;
+}
+
 }  // namespace
 
+void start_content_sandbox_check() { sandbox_check(); }
+
 bool enable_content_sandbox(WebKitWebContext* context) {
-  static const std::string unavailable = sandbox_unavailable();
+  static const std::string unavailable = sandbox_check().get();
   if (!unavailable.empty()) {
     static bool said = false;
     if (!said)

@@ -9,7 +9,13 @@
 
 namespace sanvir {
 
-// Before the context's first web process starts. Returns whether it is on.
+// Whether the sandbox can start here is found out by running bubblewrap once,
+// which takes a few tens of milliseconds: this starts that on a thread of its
+// own, so that it runs while GTK and the engine start. Optional; once per process.
+void start_content_sandbox_check();
+
+// Before the context's first web process starts (waits for the check if it is
+// still running). Returns whether it is on.
 bool enable_content_sandbox(WebKitWebContext* context);
 
 }  // namespace sanvir

@@ -14,6 +14,7 @@
 #include "host/gtk/gtk_engine.hpp"
 #include "host/gtk/gtk_main_window.hpp"
 #include "host/gtk/gtk_opener.hpp"
+#include "host/gtk/gtk_sandbox.hpp"
 #include "host/gtk/gtk_single_instance.hpp"
 #include "host/gtk/gtk_x11.hpp"
 #include "support/trace.hpp"
@@ -44,6 +45,8 @@ std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_def
 
 Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
   keep(std::move(builder), std::move(context));
+  // Whether the engine's sandbox can start is found out meanwhile.
+  start_content_sandbox_check();
   g_set_prgname("sanvir");
   g_set_application_name("Sanvir");
   gdk_set_program_class("Sanvir");
@@ -71,21 +74,23 @@ Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContex
   trace_mark("bus-name-owned");
   start_engine();
   end_with_the_x_session();
-  if (this->context().default_window_icon) {
-    const auto& icon = *this->context().default_window_icon;
-    GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
-                                                  static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
-    gtk_window_set_default_icon(pixbuf);
-    g_object_unref(pixbuf);
-    g_bytes_unref(bytes);
-  }
   auto bridge = build_page_bridge(this->builder(), this->context());
   if (!bridge) return std::unexpected(bridge.error());
   bridge_ = std::move(*bridge);
   g_unix_signal_add(SIGTERM, on_session_end, nullptr);
   g_unix_signal_add(SIGHUP, on_session_end, nullptr);
   return {};
+}
+
+void GtkShell::set_default_window_icon() {
+  if (std::exchange(icon_set_, true) || !context().default_window_icon) return;
+  const auto& icon = *context().default_window_icon;
+  GBytes* bytes = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(icon.width),
+                                                static_cast<int>(icon.height), static_cast<int>(icon.width * 4));
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(bytes);
 }
 
 void GtkShell::start_engine() {

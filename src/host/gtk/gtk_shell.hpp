@@ -29,6 +29,10 @@ class GtkShell final : public HostShell {
   // The engine context started while the shell was built, for the first window
   // to take (the caller owns it); null when there is none (any more).
   WebKitWebContext* take_web_context();
+  // Makes the default window icon every window shows, once. The first window
+  // asks for it once it is shown, so that the icon's transfer to the X server
+  // does not hold its mapping back; GTK hands it to the windows already there.
+  void set_default_window_icon();
 
  private:
   Result<std::unique_ptr<HostWindow>> make_window(const MainWindowSpec& spec) override;
@@ -45,6 +49,7 @@ class GtkShell final : public HostShell {
   std::unique_ptr<GtkSingleInstance> instance_;
   WebKitWebContext* engine_ = nullptr;
   bool handed_over_ = false;  // another process runs the application
+  bool icon_set_ = false;
   int exit_status_ = 0;
 };
 

@@ -2,6 +2,7 @@
 // answer it must get: what is done, which card, the bar, the next wake-up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -163,6 +164,110 @@ TEST(Recovery, TheBarAndTheRetryShareOneWakeUp) {
       {E::unresponsive, 1'000, {Step::none, kNone, Bar::keep, 5'000}},
       {E::timer, 5'000, {Step::retry, kNone, Bar::keep, 6'000}},
       {E::timer, 6'000, {Step::none, kNone, Bar::show, kNoWake}},
+  });
+}
+
+// The liveness questions as (what happens, time) rows with the step each
+// tick must answer: a question, a silence to report, whether ticking goes on.
+struct WatchRow {
+  enum Kind { activity, tick, hidden_tick, dead_tick, answer, answer_old, gone } kind;
+  RecoveryMs at;
+  bool ask = false;
+  std::optional<RecoveryMs> silent_since = std::nullopt;
+  bool keep_ticking = false;
+  bool answered_after_silence = false;
+};
+
+void watch(const char* name, const std::vector<WatchRow>& rows) {
+  LivenessWatch w;
+  std::uint64_t last_question = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const WatchRow& r = rows[i];
+    switch (r.kind) {
+      case WatchRow::activity:
+        w.activity(r.at);
+        break;
+      case WatchRow::tick:
+      case WatchRow::hidden_tick:
+      case WatchRow::dead_tick: {
+        ProbeStep got = w.tick(r.at, r.kind != WatchRow::hidden_tick, r.kind != WatchRow::dead_tick);
+        EXPECT_EQ(got.ask, r.ask) << name << ", row " << i;
+        EXPECT_EQ(got.silent_since, r.silent_since) << name << ", row " << i;
+        EXPECT_EQ(got.keep_ticking, r.keep_ticking) << name << ", row " << i;
+        if (got.ask) {
+          EXPECT_GT(got.question, last_question) << name << ", row " << i << ": each question its own number";
+          last_question = got.question;
+        }
+        break;
+      }
+      case WatchRow::answer:
+      case WatchRow::answer_old:
+        EXPECT_EQ(w.answered(r.kind == WatchRow::answer ? last_question : last_question - 1, r.at),
+                  r.answered_after_silence)
+            << name << ", row " << i;
+        break;
+      case WatchRow::gone:
+        w.process_gone();
+        break;
+    }
+  }
+}
+
+using W = WatchRow;
+
+TEST(LivenessWatch, AsksOnlyWhileTheShownPageShowedLifeLately) {
+  watch("a page left alone is asked for a while after its last sign, then not at all", {
+      {W::tick, 0},  // nothing seen yet: no question, and the tick stops
+      {W::activity, 1'000},
+      {W::tick, 1'000, true, std::nullopt, true},
+      {W::answer, 1'010},
+      {W::tick, 2'000, true, std::nullopt, true},
+      {W::answer, 2'010},
+      {W::activity, 5'000},  // it painted again
+      {W::tick, 14'999, true, std::nullopt, true},
+      {W::answer, 15'000},
+      {W::tick, 15'000},  // ten seconds of stillness: the tick stops
+      {W::tick, 60'000},
+      {W::activity, 60'500},
+      {W::tick, 60'500, true, std::nullopt, true},
+  });
+  watch("a window off screen, or a page with no process, is asked nothing", {
+      {W::activity, 0},
+      {W::hidden_tick, 0},
+      {W::dead_tick, 100},
+      {W::tick, 200, true, std::nullopt, true},
+  });
+  watch("an earlier sign does not cut the watch short", {
+      {W::activity, 5'000},
+      {W::activity, 1'000},
+      {W::tick, 14'000, true, std::nullopt, true},
+  });
+}
+
+TEST(LivenessWatch, AQuestionUnansweredInTimeIsSilenceFromWhenItWasAsked) {
+  watch("silence, then the answer after all", {
+      {W::activity, 0},
+      {W::tick, 0, true, std::nullopt, true},
+      {W::tick, 999, false, std::nullopt, true},
+      // One question at a time; it is overdue after a second, dated from when it was asked.
+      {W::tick, 1'000, false, RecoveryMs{0}, false},
+      {W::tick, 2'000},  // reported once; the answer is awaited without a tick
+      {W::answer, 30'000, false, std::nullopt, false, true},
+      // Answering again counts as a sign of life: the watch goes on.
+      {W::tick, 39'999, true, std::nullopt, true},
+  });
+  watch("the window hidden while a question is out still times it", {
+      {W::activity, 0},
+      {W::tick, 0, true, std::nullopt, true},
+      {W::hidden_tick, 1'500, false, RecoveryMs{0}, false},
+  });
+  watch("a process that ended leaves no question out; a late answer to it counts for nothing", {
+      {W::activity, 0},
+      {W::tick, 0, true, std::nullopt, true},
+      {W::gone, 500},
+      {W::tick, 1'000, true, std::nullopt, true},
+      {W::answer_old, 1'100},
+      {W::tick, 2'100, false, RecoveryMs{1'000}, false},
   });
 }
 
