@@ -197,12 +197,13 @@ class PdfViewerSaveTest(E2ETestCase):
 
     def shows_the_document(self, win):
         # The viewer has drawn the page: black text on white where the platform
-        # page was.
+        # page was. Black alone is not enough: a window mapped before anything
+        # is drawn in it shows the screen's black behind it.
         shot = self.x.screenshot()
         g = win.geometry()
-        black = sum(1 for y in range(g.y + 60, g.y + g.height - 20, 3) for x in range(g.x, g.x + g.width, 3)
-                    if shot.pixel(x, y) == (0, 0, 0))
-        return black > 100
+        seen = [shot.pixel(x, y) for y in range(g.y + 60, g.y + g.height - 20, 3) for x in range(g.x, g.x + g.width, 3)]
+        black, white = seen.count((0, 0, 0)), seen.count((255, 255, 255))
+        return black > 100 and white > len(seen) // 10
 
     def test_the_viewers_save_keeps_the_documents_name(self):
         cases = [
