@@ -22,8 +22,11 @@ def reddish(rgb):
 class SpellingTest(E2ETestCase):
     lang = "en_US.UTF-8"
 
-    def type_into_field(self):
+    def serve_field(self):
         self.platform.serve("/", page(FIELD, SCRIPT), host="sanvir.com")
+
+    def type_into_field(self):
+        self.serve_field()
         app = self.launch()
         win = app.wait_window()
         self.platform.wait_beacon({"event": "ready"}, timeout=30)
@@ -63,14 +66,7 @@ class SpellingInAFrameTest(SpellingTest):
     """The first field to take the focus may be a frame's: spelling is turned on
     from any document of the page, not only the top one."""
 
-    def type_into_field(self):
+    def serve_field(self):
         self.platform.serve("/field", page(FIELD, SCRIPT), host="sanvir.com")
         self.platform.serve("/", page("<iframe src='/field' style='position:fixed;left:0;top:0;width:700px;"
                                       "height:220px;border:0'></iframe>"), host="sanvir.com")
-        app = self.launch()
-        win = app.wait_window()
-        self.platform.wait_beacon({"event": "ready"}, timeout=30)
-        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
-        self.x.run_tool("xdotool", "type", "--delay", "30", TYPED)
-        self.platform.wait_beacon({"event": "typed", "value": TYPED})
-        return app, win
