@@ -93,6 +93,24 @@ class TerminalCase(E2ETestCase):
     window_manager = False
     needs_binary = False
 
+    def sanvir_window(self):
+        """The application's window once make has started it, else None."""
+        out = self.x.run_tool("xdotool", "search", "--onlyvisible", "--class", "Sanvir", check=False).split()
+        return Window(self.x, int(out[0])) if out else None
+
+    def assert_ctrl_c_ends_it(self, term, win, noise=("wait:", "No child processes", "Interrupt", "Error")):
+        """Ctrl+C on the terminal ends the application behind `win`, and make
+        with status 0, printing none of `noise` after it."""
+        app_pid = int(self.x.run_tool("xdotool", "getwindowpid", str(win.id)).strip())
+        shown = len(term.lines)
+        term.ctrl_c()
+        wait_for(term.exited, 30, what=lambda: f"make to end after Ctrl+C; it printed:\n{term.text()}")
+        after = "\n".join(t for _, t in term.lines[shown:])
+        self.assertEqual(term.status, 0, term.text())
+        self.assertFalse(os.path.exists(f"/proc/{app_pid}"), "the application has ended")
+        for n in noise:
+            self.assertNotIn(n, after)
+
     def make_run(self, *variables, target="run"):
         home = os.path.join(self.rundir, "home")
         env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": home, "DISPLAY": self.x.display,
@@ -122,10 +140,7 @@ class MakeRunOnATerminalTest(TerminalCase):
     def test_first_build_shows_progress_and_ctrl_c_ends_the_application_and_make_with_status_0(self):
         build = os.path.join(self.rundir, "build-run")
         term = self.make_run(f"BUILD_RUN={build}", "JOBS=3")
-
-        def window():
-            out = self.x.run_tool("xdotool", "search", "--onlyvisible", "--class", "Sanvir", check=False).split()
-            return Window(self.x, int(out[0])) if out else None
+        window = self.sanvir_window
         # The first build, then the application's window.
         wait_for(lambda: window() or term.exited(), 420,
                  what=lambda: f"the application's window; make printed:\n{term.text()}")
@@ -138,12 +153,4 @@ class MakeRunOnATerminalTest(TerminalCase):
         print(f"\nfirst build: {len(progress)} progress lines over {progress[-1][0] - progress[0][0]:.0f} s, "
               f"longest gap {max(b[0] - a[0] for a, b in zip(progress, progress[1:])):.1f} s")
         self.assertEqual([p for _, p in progress], sorted({p for _, p in progress}), "the percentage only grows")
-        app_pid = int(self.x.run_tool("xdotool", "getwindowpid", str(win.id)).strip())
-        shown = len(term.lines)
-        term.ctrl_c()
-        wait_for(term.exited, 30, what=lambda: f"make to end after Ctrl+C; it printed:\n{term.text()}")
-        after = "\n".join(t for _, t in term.lines[shown:])
-        self.assertEqual(term.status, 0, term.text())
-        self.assertFalse(os.path.exists(f"/proc/{app_pid}"), "the application has ended")
-        for noise in ("wait:", "No child processes", "Interrupt", "Error"):
-            self.assertNotIn(noise, after)
+        self.assert_ctrl_c_ends_it(term, win)

@@ -205,20 +205,10 @@ class MakeDemoOnATerminalTest(TerminalCase):
     def test_ctrl_c_ends_make_demo_with_status_0(self):
         build = os.path.join(self.rundir, "build-run")
         term = self.make_run(f"BUILD_RUN={build}", "JOBS=3", target="demo")
-
-        def window():
-            out = self.x.run_tool("xdotool", "search", "--onlyvisible", "--class", "Sanvir", check=False).split()
-            return Window(self.x, int(out[0])) if out else None
+        window = self.sanvir_window
         # Its build, then the demo's window on its first page.
         wait_for(lambda: (window() and "Started Sanvir" in term.text()) or term.exited(), 420,
                  what=lambda: f"the demo's window; make printed:\n{term.text()}")
         self.assertFalse(term.exited(), term.text())
-        app_pid = int(self.x.run_tool("xdotool", "getwindowpid", str(window().id)).strip())
-        shown = len(term.lines)
-        term.ctrl_c()
-        wait_for(term.exited, 30, what=lambda: f"make to end after Ctrl+C; it printed:\n{term.text()}")
-        after = "\n".join(t for _, t in term.lines[shown:])
-        self.assertEqual(term.status, 0, term.text())
-        self.assertFalse(os.path.exists(f"/proc/{app_pid}"), "the application has ended")
-        for noise in ("wait:", "No child processes", "Interrupt", "Error", "Traceback"):
-            self.assertNotIn(noise, after)
+        self.assert_ctrl_c_ends_it(term, window(),
+                                   noise=("wait:", "No child processes", "Interrupt", "Error", "Traceback"))
