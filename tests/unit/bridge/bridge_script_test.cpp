@@ -4,14 +4,13 @@
 // channel that reaches whatever document the view shows now.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <random>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "bridge/bridge_script.hpp"
+#include "node_script.hpp"
 
 namespace sanvir {
 namespace {
@@ -80,37 +79,18 @@ json run_in_node(const std::string& scenario) {
   (void)scenario;
   return nullptr;
 #else
-  const std::string path = ::testing::TempDir() + "sanvir_bridge_script_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                           std::to_string(std::random_device{}()) + ".js";
-  {
-    std::ofstream js(path);
-    js << "var BRIDGE = " << json(make_bridge_script(kKey, kOrigin)).dump() << ";\n"
-       << "var RELAY = " << json(make_relay_script(kTransport, kOrigin)).dump() << ";\n"
-       << kHarness << "(async function () {\n"
-       << scenario
-       << "\n})().then(function (out) { process.stdout.write(JSON.stringify(out)); process.exit(0); },"
-          " function (e) { process.stdout.write(JSON.stringify({error: String(e && e.stack || e)})); process.exit(0); });\n";
-  }
-  std::string output;
-  if (FILE* p = popen(("node " + path + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-    pclose(p);
-  }
-  std::remove(path.c_str());
+  std::ostringstream js;
+  js << "var BRIDGE = " << json(make_bridge_script(kKey, kOrigin)).dump() << ";\n"
+     << "var RELAY = " << json(make_relay_script(kTransport, kOrigin)).dump() << ";\n"
+     << kHarness << "(async function () {\n"
+     << scenario
+     << "\n})().then(function (out) { process.stdout.write(JSON.stringify(out)); process.exit(0); },"
+        " function (e) { process.stdout.write(JSON.stringify({error: String(e && e.stack || e)})); process.exit(0); });\n";
+  const std::string output = node_output("sanvir_bridge_script_", js.str());
   json parsed = json::parse(output, nullptr, false);
   EXPECT_TRUE(parsed.is_object()) << output;
   EXPECT_FALSE(parsed.contains("error")) << output;
   return parsed;
-#endif
-}
-
-bool have_node() {
-#ifdef _WIN32
-  return false;
-#else
-  return std::system("node --version > /dev/null 2>&1") == 0;
 #endif
 }
 

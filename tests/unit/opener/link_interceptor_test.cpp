@@ -2,15 +2,14 @@
 // The script is what the web view injects; only the DOM around it is faked.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
-#include <random>
+#include <sstream>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 #include "opener/link_interceptor.hpp"
 #include "shell/local_origin.hpp"
+#include "node_script.hpp"
 
 namespace sanvir {
 namespace {
@@ -63,37 +62,17 @@ process.stdout.write(JSON.stringify(out));
 
 using nlohmann::json;
 
-bool have_node() {
-#ifdef _WIN32
-  return false;
-#else
-  return std::system("node --version > /dev/null 2>&1") == 0;
-#endif
-}
-
 json run_in_node(const std::string& protocol, const std::string& hostname, const LocalOrigin& origin,
                  const json& cases) {
 #ifdef _WIN32
   (void)protocol, (void)hostname, (void)origin, (void)cases;
   return nullptr;
 #else
-  // ctest runs each case as its own process, several at once: one file per run.
-  const std::string path = ::testing::TempDir() + "sanvir_interceptor_" +
-                           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
-                           std::to_string(std::random_device{}()) + ".js";
-  {
-    std::ofstream js(path);
-    js << "var ORIGIN = " << json{{"protocol", protocol}, {"hostname", hostname}}.dump() << ";\n"
-       << "var CASES = " << cases.dump() << ";\n"
-       << kPrelude << link_interceptor_script(origin.scheme, origin.host) << kReplay;
-  }
-  std::string output;
-  if (FILE* p = popen(("node " + path + " 2>&1").c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) output.append(buf, n);
-    pclose(p);
-  }
-  std::remove(path.c_str());
+  std::ostringstream js;
+  js << "var ORIGIN = " << json{{"protocol", protocol}, {"hostname", hostname}}.dump() << ";\n"
+     << "var CASES = " << cases.dump() << ";\n"
+     << kPrelude << link_interceptor_script(origin.scheme, origin.host) << kReplay;
+  const std::string output = node_output("sanvir_interceptor_", js.str());
   json parsed = json::parse(output, nullptr, false);
   EXPECT_FALSE(parsed.is_discarded()) << output;
   return parsed;
