@@ -17,6 +17,7 @@ import unicodedata
 
 from harness import E2ETestCase, page, wait_for
 from harness.case import REPO_ROOT
+from test_desktop import choose_the_file_printer
 
 # Al-Baqarah 2:2 as the mushaf writes it: alef wasla, the superscript alef, the
 # small high three dots of a pause, every vowel and shadda written.
@@ -117,13 +118,7 @@ class ArabicTextTest(E2ETestCase):
         self.xdotool("windowactivate", "--sync", win.id)
         self.xdotool("key", "ctrl+p")
         dialog = wait_for(lambda: [w for w in app.windows() if w != win], 20, what="the print dialog")[0]
-        self.xdotool("windowactivate", "--sync", dialog.id)
-        box = dialog.geometry()
-        self.xdotool("mousemove", box.x + 80, box.y + 86)
-        self.xdotool("click", "1")
-        self.xdotool("mousemove", box.x + 5, box.y + 5)
-        wait_for(lambda: (lambda r, g, b: b > 180 and r < 120)(*self.x.screenshot().pixel(box.x + 400, box.y + 86)),
-                 10, what="the file printer to be selected")
+        choose_the_file_printer(self.x, dialog)
         self.xdotool("key", "Return")
         pdf = os.path.join(app.documents_dir, "آية الطهارة.pdf")
 

@@ -10,6 +10,19 @@ from harness import E2ETestCase, page, wait_for
 SHOWN = "addEventListener('pageshow', function () { report({event: 'shown', path: location.pathname}); });"
 
 
+def choose_the_file_printer(x, dialog):
+    """Picks the print dialog's only printer here, the file, as a user does: by
+    its row, the first of the list; the dialog then shows the proposed name."""
+    x.run_tool("xdotool", "windowactivate", "--sync", str(dialog.id))
+    box = dialog.geometry()
+    x.run_tool("xdotool", "mousemove", str(box.x + 80), str(box.y + 86))
+    x.run_tool("xdotool", "click", "1")
+    x.run_tool("xdotool", "mousemove", str(box.x + 5), str(box.y + 5))
+    # The row in the theme's selection colour: the dialog has taken the click.
+    wait_for(lambda: (lambda r, g, b: b > 180 and r < 120)(*x.screenshot().pixel(box.x + 400, box.y + 86)),
+             10, what="the file printer to be selected")
+
+
 class DesktopTest(E2ETestCase):
     lang = "en_US.UTF-8"
 
@@ -53,16 +66,7 @@ class DesktopTest(E2ETestCase):
         app, win = self.start("<h1>الطهارة</h1>", title="درس: الطهارة / الفقه")
         self.xdotool("key", "ctrl+p")
         dialog = wait_for(lambda: self.dialogs(app, win), 20, what="the print dialog")[0]
-        # The only printer here is the file: picked as a user does, by its row
-        # (the first of the list), the dialog then shows the proposed name.
-        self.xdotool("windowactivate", "--sync", dialog.id)
-        box = dialog.geometry()
-        self.xdotool("mousemove", box.x + 80, box.y + 86)
-        self.xdotool("click", "1")
-        self.xdotool("mousemove", box.x + 5, box.y + 5)
-        # The row in the theme's selection colour: the dialog has taken the click.
-        wait_for(lambda: (lambda r, g, b: b > 180 and r < 120)(*self.x.screenshot().pixel(box.x + 400, box.y + 86)),
-                 10, what="the file printer to be selected")
+        choose_the_file_printer(self.x, dialog)
         # The picture shows the proposed file ("…/documents/<title>.pdf").
         self.x.screenshot(save_as=os.path.join(self.rundir, "print-dialog.png"))
         self.xdotool("key", "Return")
