@@ -9,17 +9,21 @@ end-to-end harness's sandbox, with a fresh profile on every run:
   RSS after load          resident memory of the whole process tree (UI,
                           WebKitWebProcess, WebKitNetworkProcess) once the
                           home page has loaded and memory has settled
-  idle, shown / minimised CPU time and wakeups (context switches of every
-                          living thread) of the whole tree over --idle seconds with the
-                          loaded page left alone, first with the window on
-                          screen, then iconified (the first --idle-runs runs)
+  idle, shown / minimised CPU time and wakeups (context switches) of every
+                          thread of the whole tree, those that end meanwhile
+                          included, over --idle seconds with the loaded page
+                          left alone, first with the window on screen, then
+                          iconified (the first --idle-runs runs)
 
 The application runs with SANVIR_TRACE=1; the median of each step it marks
 (milliseconds from exec) is printed beside the floor's figures. Runs alternate
 between the two binaries. It prints figures and asserts nothing.
 
   bench/startup.py [--build build] [--runs 5] [--idle 60] [--idle-runs 1]
-                   [--sanvir PATH] [--floor PATH]
+                   [--sanvir PATH] [--floor PATH] [--threads N]
+
+--threads N also prints, for the first idle run of each binary, the N threads
+(by process and thread name) that woke most often while the window was shown.
 """
 import argparse
 import glob
@@ -64,9 +68,10 @@ def settled_rss(app, timeout=5.0):
         time.sleep(0.1)
 
 
-def tree_threads(pid):
+def tree_threads(pid, names=None):
     """Thread -> (CPU seconds on the scheduler's clock, context switches voluntary
-    and not) for every living thread of the tree."""
+    and not) for every living thread of the tree; `names`, when given, gets each
+    thread's (process name, thread name)."""
     out = {}
     for p in descendants(pid):
         for task in glob.glob(f"/proc/{p}/task/*"):
@@ -76,6 +81,8 @@ def tree_threads(pid):
                 switches = 0
                 with open(f"{task}/status") as f:
                     for line in f:
+                        if line.startswith("Name:") and names is not None and task not in names:
+                            names[task] = (process_name(p), line[5:].strip())
                         if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
                             switches += int(line.split()[1])
                 out[task] = (cpu, switches)
@@ -84,17 +91,34 @@ def tree_threads(pid):
     return out
 
 
-def idle_cost(app, seconds):
+def idle_cost(app, seconds, every=0.1):
     """CPU time (ms) and wakeups of the tree over `seconds` left alone, after
-    two seconds for what the load and the last step set going to end. A thread
-    that ends meanwhile is not counted; one that starts is, whole."""
+    two seconds for what the load and the last step set going to end.
+
+    The engine's helper threads (the script collector's among them) come and go
+    within a minute, so the tree is read every `every` seconds and each thread
+    counts with the last reading seen of it: one that ends during the span
+    counts up to its end, one that starts counts whole."""
     time.sleep(2)
-    before = tree_threads(app.pid)
-    time.sleep(seconds)
-    after = tree_threads(app.pid)
-    cpu = sum(c - before.get(t, (0, 0))[0] for t, (c, _) in after.items())
-    switches = sum(w - before.get(t, (0, 0))[1] for t, (_, w) in after.items())
-    return cpu * 1000, switches
+    names = {}
+    before = tree_threads(app.pid, names)
+    seen = dict(before)
+    deadline = time.monotonic() + seconds
+    while True:
+        seen.update(tree_threads(app.pid, names))
+        left = deadline - time.monotonic()
+        if left <= 0:
+            break
+        time.sleep(min(every, left))
+    per_thread = {}
+    for t, (c, w) in seen.items():
+        c0, w0 = before.get(t, (0, 0))
+        key = names.get(t, ("?", "?"))
+        cpu0, sw0, n = per_thread.get(key, (0.0, 0, 0))
+        per_thread[key] = (cpu0 + (c - c0) * 1000, sw0 + (w - w0), n + 1)
+    cpu = sum(v[0] for v in per_thread.values())
+    switches = sum(v[1] for v in per_thread.values())
+    return cpu, switches, per_thread
 
 
 def trace_marks(app):
@@ -162,6 +186,7 @@ def main():
     ap.add_argument("--idle-runs", type=int, default=1, help="runs of each binary that measure idle")
     ap.add_argument("--sanvir")
     ap.add_argument("--floor")
+    ap.add_argument("--threads", type=int, default=0, help="threads to name in the idle breakdown")
     args = ap.parse_args()
     sandbox = enter_sandbox()   # re-executes this script inside the sandbox first
     binaries = {"sanvir": os.path.abspath(args.sanvir or os.path.join(args.build, "sanvir")),
@@ -238,6 +263,17 @@ def main():
                 cpu = f"{a[0] / b[0]:6.2f}" if b[0] else "   n/a"
                 sw = f"{a[1] / b[1]:6.2f}" if b[1] else "   n/a"
                 print(f"ratio sanvir/floor, idle {state[5:]:10} CPU {cpu}  wakeups {sw}")
+        for name, runs in results.items():
+            if args.threads <= 0:
+                break
+            first = next((r for r in runs if "idle_shown" in r), None)
+            if first is None:
+                continue
+            print(f"\n{name}: threads that woke most while shown (first idle run)")
+            print(f"{'process':18} {'thread':18} {'CPU (ms)':>10} {'wakeups':>10} {'threads':>8}")
+            top = sorted(first["idle_shown"][2].items(), key=lambda kv: -kv[1][1])[:args.threads]
+            for (proc, thread), (cpu, sw, n) in top:
+                print(f"{proc:18} {thread:18} {cpu:10.1f} {sw:10d} {n:8d}")
         for name in results:
             shown, hidden = idle_rows.get((name, "idle_shown")), idle_rows.get((name, "idle_minimised"))
             if shown and hidden and shown[0]:
