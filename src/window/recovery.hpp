@@ -77,13 +77,15 @@ HangBarText hang_bar_text(UiLanguage language);
 // event; a page that hangs with nobody touching it is noticed by a question of
 // ours, asked once every kProbeEvery while the window is on screen and the page
 // showed a sign of life less than kWatchAfterActivity ago (it painted, loaded,
-// was given input, the window came back). A page that sits still, or a window
+// was given input, the window came back). Every question wakes both processes,
+// so they are two seconds apart: a hang is still seen in about kProbeEvery +
+// kProbeOverdue, well inside the bar's own kHangGrace. A page that sits still, or a window
 // that is hidden, is asked nothing: there only the page's own timers and
 // network answers can start a hang, which then shows when a person next uses
 // the page (the engine times input too) or the window comes back.
 // A question unanswered for kProbeOverdue is silence, dated from when it was
 // asked (the unresponsive event of Recovery).
-inline constexpr RecoveryMs kProbeEvery = 1'000;
+inline constexpr RecoveryMs kProbeEvery = 2'000;
 inline constexpr RecoveryMs kProbeOverdue = 1'000;
 inline constexpr RecoveryMs kWatchAfterActivity = 10'000;
 

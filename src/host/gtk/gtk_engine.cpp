@@ -12,6 +12,7 @@
 #include "assets/asset_store.hpp"
 #include "assets/resolve.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
+#include "host/gtk/gtk_guard_protocol.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_sandbox.hpp"
 #include "window/download_names.hpp"
@@ -197,20 +198,6 @@ std::vector<std::string> locale_names() {
   return names;
 }
 
-// Tells the view, once per document, that a field one types text into took the focus.
-constexpr const char* kEditingWorld = "sanvir-editing";
-constexpr const char* kEditingHandler = "sanvirEditing";
-constexpr const char* kEditingWatch = R"JS((function () {
-  var h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.sanvirEditing;
-  if (!h) return;
-  addEventListener('focusin', function watch(e) {
-    var t = e.target;
-    if (!t || !(t.isContentEditable || t.localName === 'textarea' || t.localName === 'input')) return;
-    removeEventListener('focusin', watch, true);
-    h.postMessage('');
-  }, true);
-})();)JS";
-
 void set_spell_checking(WebKitWebContext* web) {
   std::vector<std::string> spelling = spell_checking_languages(locale_names());
   std::vector<const gchar*> spelling_c;
@@ -326,18 +313,14 @@ WebKitWebView* make_web_view(WebKitWebContext* context, WebKitUserContentManager
   // the engine passes over the others, and with none there is simply no checking.
   // The spell checker and its dictionaries (several MiB) are loaded when a text
   // field of any frame first takes the focus, not before: most pages have none.
-  // The watch runs in a world of its own, where the page's scripts cannot reach it.
-  WebKitUserScript* watch = webkit_user_script_new_for_world(
-      kEditingWatch, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
-      kEditingWorld, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, watch);
-  webkit_user_script_unref(watch);
-  webkit_user_content_manager_register_script_message_handler_in_world(content, kEditingHandler, kEditingWorld);
-  g_signal_connect(content, (std::string("script-message-received::") + kEditingHandler).c_str(),
-                   G_CALLBACK(+[](WebKitUserContentManager* manager, WebKitJavascriptResult*, gpointer data) {
+  // The web extension reports the first text field that takes the focus.
+  g_signal_connect(view, "user-message-received",
+                   G_CALLBACK(+[](WebKitWebView* v, WebKitUserMessage* message, gpointer data) -> gboolean {
+                     if (g_strcmp0(webkit_user_message_get_name(message), kEditingBegan) != 0) return FALSE;
                      auto* web = static_cast<WebKitWebContext*>(data);
-                     g_signal_handlers_disconnect_matched(manager, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, web);
+                     g_signal_handlers_disconnect_matched(v, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, web);
                      if (!webkit_web_context_get_spell_checking_enabled(web)) set_spell_checking(web);
+                     return TRUE;
                    }),
                    context);
   GdkRGBA background{spec.background_color.r / 255.0, spec.background_color.g / 255.0,

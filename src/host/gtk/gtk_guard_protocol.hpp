@@ -29,4 +29,8 @@ inline constexpr const char* kPermissionCallBeganType = "(tss)";
 inline constexpr const char* kPermissionCallEnded = "sanvir-permission-call-ended";
 inline constexpr const char* kPermissionCallEndedType = "(t)";
 
+// A text field of some document of the main web view took the focus for the
+// first time in this web process (no parameters).
+inline constexpr const char* kEditingBegan = "sanvir-editing-began";
+
 }  // namespace sanvir

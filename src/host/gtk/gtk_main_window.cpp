@@ -253,7 +253,11 @@ Result<void> GtkMainWindow::build(const MainWindowSpec& spec) {
   const char* const local_only[] = {local_pattern.c_str(), nullptr};
   add_script(content_, shell_.builder().init_script, nullptr, local_only, nullptr);
   add_script(content_, make_bridge_script({}, local_origin), nullptr, nullptr, local_only);
-  add_script(content_, make_relay_script(kRelayTransport, local_origin, shell_.builder().invoke_key), kBridgeWorld);
+  // The relay serves only the keyed bridge, so it goes where that goes: every
+  // other document is spared a script world (a global object on its heap) that
+  // would do nothing but find it is not local.
+  add_script(content_, make_relay_script(kRelayTransport, local_origin, shell_.builder().invoke_key), kBridgeWorld,
+             local_only, nullptr);
   for (const auto& ext : shell_.builder().extensions)
     if (!ext.page_script.empty()) add_script(content_, ext.page_script, nullptr);
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(content_, kBridgeHandler,

@@ -287,7 +287,9 @@ void GtkRecovery::sign_of_life() {
   watch_.activity(now);
   if (heartbeat_) return;
   // Stopped: the first question goes at once, the next ones with the tick.
-  if (tick(now)) heartbeat_ = g_timeout_add(static_cast<guint>(kProbeEvery), on_heartbeat, this);
+  // A whole-second timer: GLib fires it together with the process's other
+  // whole-second timers instead of waking the thread on its own.
+  if (tick(now)) heartbeat_ = g_timeout_add_seconds(static_cast<guint>(kProbeEvery / 1'000), on_heartbeat, this);
 }
 
 bool GtkRecovery::tick(RecoveryMs now) {

@@ -221,8 +221,8 @@ TEST(LivenessWatch, AsksOnlyWhileTheShownPageShowedLifeLately) {
       {W::activity, 1'000},
       {W::tick, 1'000, true, std::nullopt, true},
       {W::answer, 1'010},
-      {W::tick, 2'000, true, std::nullopt, true},
-      {W::answer, 2'010},
+      {W::tick, 1'000 + kProbeEvery, true, std::nullopt, true},
+      {W::answer, 1'010 + kProbeEvery},
       {W::activity, 5'000},  // it painted again
       {W::tick, 14'999, true, std::nullopt, true},
       {W::answer, 15'000},
@@ -249,8 +249,9 @@ TEST(LivenessWatch, AQuestionUnansweredInTimeIsSilenceFromWhenItWasAsked) {
       {W::activity, 0},
       {W::tick, 0, true, std::nullopt, true},
       {W::tick, 999, false, std::nullopt, true},
-      // One question at a time; it is overdue after a second, dated from when it was asked.
-      {W::tick, 1'000, false, RecoveryMs{0}, false},
+      // One question at a time; it is overdue after a second, dated from when it
+      // was asked, and seen so at the first tick after that.
+      {W::tick, kProbeEvery, false, RecoveryMs{0}, false},
       {W::tick, 2'000},  // reported once; the answer is awaited without a tick
       {W::answer, 30'000, false, std::nullopt, false, true},
       // Answering again counts as a sign of life: the watch goes on.

@@ -73,9 +73,60 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
 // origin is the engine's.
 WebKitScriptWorld* facts_world = nullptr;
 
+// The first text field that takes the focus in any frame: the view turns
+// spelling on then (its dictionaries are several MiB). A capturing listener on
+// each document's window, put there before the page's own scripts run; it keeps
+// the native report to itself, so a page can neither reach it nor call it. It
+// lives in the page's world: a world of its own would put one more global object
+// on the process's script heap for every frame. Once reported, documents made
+// after that get nothing.
+constexpr const char* kEditingWatch = R"JS(
+(function (report) {
+  'use strict';
+  var done = false;
+  addEventListener('focusin', function (e) {
+    if (done) return;
+    var t = e.target;
+    if (!t || !(t.isContentEditable || t.localName === 'textarea' || t.localName === 'input')) return;
+    done = true;
+    report();
+  }, true);
+})
+)JS";
+
+bool editing_reported = false;
+WebKitWebExtension* the_extension = nullptr;
+
+void on_editing(gpointer page_id) {
+  if (editing_reported || !the_extension) return;
+  WebKitWebPage* page = webkit_web_extension_get_page(the_extension, GPOINTER_TO_SIZE(page_id));
+  if (!page) return;
+  editing_reported = true;
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(sanvir::kEditingBegan, nullptr), nullptr,
+                                       nullptr, nullptr);
+}
+
+void watch_editing(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame) {
+  if (editing_reported) return;
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  if (!context) return;
+  JSCValue* watch = jsc_context_evaluate(context, kEditingWatch, -1);
+  JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(on_editing),
+                                            GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 0);
+  if (watch && jsc_value_is_function(watch)) {
+    JSCValue* done = jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
+    if (done) g_object_unref(done);
+  }
+  jsc_context_clear_exception(context);
+  g_object_unref(report);
+  if (watch) g_object_unref(watch);
+  g_object_unref(context);
+}
+
 // Reported before the frame's first script can ask for anything: its new-window
 // requests reach the view after this message, on the same channel.
-void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+  watch_editing(world, page, frame);
   if (webkit_frame_is_main_frame(frame)) return;
   const char* top = webkit_web_page_get_uri(page);
   const char* uri = webkit_frame_get_uri(frame);
@@ -93,6 +144,7 @@ void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 }  // namespace
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+  the_extension = extension;
   reporter = std::make_shared<ReportToView>();
   policy = std::make_unique<sanvir::NavigationPolicy>(sanvir::shipped_navigation_settings(), reporter);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
