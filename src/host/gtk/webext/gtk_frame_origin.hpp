@@ -9,11 +9,23 @@
 
 namespace sanvir {
 
-// `self.origin` of `frame`'s document ("null" when opaque), or `unreadable`
-// when the world has no context there or the origin is no string.
-inline std::string frame_origin(WebKitFrame* frame, WebKitScriptWorld* world, const char* unreadable) {
+// The extension's one isolated world, where the page's scripts do not run:
+// what is read there of a document is the engine's. Made the first time it is
+// needed (a sub-frame, a call that may ask for a permission), not with the
+// process: from then on every document the process makes carries a global
+// object of it, some hundred KiB of script heap that a page without frames or
+// permission calls is spared.
+inline WebKitScriptWorld* facts_world() {
+  static WebKitScriptWorld* const world = webkit_script_world_new_with_name("sanvir-frame-facts");
+  return world;
+}
+
+// `self.origin` of `frame`'s document ("null" when opaque), read in
+// facts_world(), or `unreadable` when the world has no context there or the
+// origin is no string.
+inline std::string frame_origin(WebKitFrame* frame, const char* unreadable) {
   std::string origin = unreadable;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, facts_world());
   if (!context) return origin;
   if (JSCValue* value = jsc_context_evaluate(context, "self.origin", -1)) {
     if (jsc_value_is_string(value)) {

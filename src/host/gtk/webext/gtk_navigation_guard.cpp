@@ -69,10 +69,6 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request, WebKitU
   return FALSE;
 }
 
-// Isolated: the page's scripts do not run there, so what it reads of a frame's
-// origin is the engine's.
-WebKitScriptWorld* facts_world = nullptr;
-
 // The first text field that takes the focus in any frame: the view turns
 // spelling on then (its dictionaries are several MiB). A capturing listener on
 // each document's window, put there before the page's own scripts run; it keeps
@@ -130,7 +126,7 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   if (webkit_frame_is_main_frame(frame)) return;
   const char* top = webkit_web_page_get_uri(page);
   const char* uri = webkit_frame_get_uri(frame);
-  if (!top || !sanvir::frame_speaks_as_top(uri ? uri : "", sanvir::frame_origin(frame, facts_world, ""), top)) return;
+  if (!top || !sanvir::frame_speaks_as_top(uri ? uri : "", sanvir::frame_origin(frame, ""), top)) return;
   webkit_web_page_send_message_to_view(
       page, webkit_user_message_new(sanvir::kFrameSpeaksAsTop, g_variant_new(sanvir::kFrameSpeaksAsTopType, top)),
       nullptr, nullptr, nullptr);
@@ -148,7 +144,6 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtensi
   reporter = std::make_shared<ReportToView>();
   policy = std::make_unique<sanvir::NavigationPolicy>(sanvir::shipped_navigation_settings(), reporter);
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
-  facts_world = webkit_script_world_new_with_name("sanvir-navigation-facts");
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
                    nullptr);
   sanvir::report_permission_calls(extension);

@@ -73,7 +73,6 @@ constexpr const char* kWrappers = R"JS(
 })
 )JS";
 
-WebKitScriptWorld* origin_world = nullptr;  // isolated: the page's scripts do not run there
 guint64 next_token = 0;
 
 // One document's calls; ended all together when its frame moves on or goes.
@@ -120,13 +119,13 @@ struct DocumentCalls {
 // be finalized while the process exits, after this module's statics are gone.
 auto& documents = *new std::map<guint64, std::shared_ptr<DocumentCalls>>;
 
-std::string origin_of(WebKitFrame* frame) { return frame_origin(frame, origin_world, "null"); }
+std::string origin_of(WebKitFrame* frame) { return frame_origin(frame, "null"); }
 
 // What `script` gives in `frame`'s isolated world: true or a number; false,
 // or -1, when it throws or gives anything else.
 double evaluate_isolated(WebKitFrame* frame, const char* script) {
   double result = -1;
-  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, origin_world);
+  JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, facts_world());
   if (!context) return result;
   JSCValue* value = jsc_context_evaluate(context, script, -1);
   if (value && (jsc_value_is_number(value) || jsc_value_is_boolean(value))) result = jsc_value_to_double(value);
@@ -184,7 +183,7 @@ bool refused_location(WebKitWebPage* page, WebKitFrame* frame) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   WebKitFrame* top = webkit_web_page_get_main_frame(page);
   G_GNUC_END_IGNORE_DEPRECATIONS
-  JSCContext* context = top ? webkit_frame_get_js_context_for_script_world(top, origin_world) : nullptr;
+  JSCContext* context = top ? webkit_frame_get_js_context_for_script_world(top, facts_world()) : nullptr;
   if (!context) return false;
   bool refused = false;
   JSCValue* check = jsc_context_evaluate(context, kContainerAllowsLocation, -1);
@@ -277,7 +276,6 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
 }  // namespace
 
 void report_permission_calls(WebKitWebExtension*) {
-  origin_world = webkit_script_world_new_with_name("sanvir-permission-calls");
   // Tokens are told apart across web processes by where they start.
   next_token = (static_cast<guint64>(g_random_int() & 0xfffffu) << 32) + 1;
   g_signal_connect(webkit_script_world_get_default(), "window-object-cleared", G_CALLBACK(on_window_object_cleared),
