@@ -40,6 +40,23 @@ class LeavingThePlatformTest(E2ETestCase):
         self.assertFalse([r for r in self.platform.requests if r["host"] == "other.example"],
                          "the outside host got no request from the application")
 
+    def test_the_handler_gets_the_users_environment_not_the_engines(self):
+        # Where no GPU renders (as here), the application turns the engine's
+        # DMA-BUF renderer off through the environment; a browser it starts
+        # must not inherit that. A value the user set is passed on as it is.
+        self.platform.serve("/", platform_page(
+            "<a id='out' href='https://other.example/'>out</a>",
+            "addEventListener('load', function () { document.getElementById('out').click(); });"),
+            host="sanvir.com")
+        for users, handed in ((None, None), ("0", "0")):
+            with self.subTest(users_value=users):
+                app = self.launch(extra_env={"WEBKIT_DISABLE_DMABUF_RENDERER": users} if users else {})
+                wait_for(lambda: app.handler_calls(), 30, what="the outside link at the handler")
+                env = app.handler_environment()
+                self.assertEqual(env.get("HOME"), app.home, "the handler runs in the user's session")
+                self.assertEqual(env.get("WEBKIT_DISABLE_DMABUF_RENDERER"), handed)
+                app.stop()
+
     def test_script_location_change_is_handed_off(self):
         self.platform.serve("/", platform_page(
             "", "addEventListener('load', function () {"

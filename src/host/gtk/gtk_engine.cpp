@@ -11,6 +11,7 @@
 
 #include "assets/asset_store.hpp"
 #include "assets/resolve.hpp"
+#include "host/gtk/gtk_engine_variables.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
 #include "host/gtk/gtk_guard_protocol.hpp"
 #include "host/gtk/gtk_print.hpp"
@@ -217,6 +218,10 @@ Result<ProfileFolders> prepare_profile(const std::string& identifier) {
   if (auto made = make_folder(folders.data); !made) return std::unexpected(made.error());
   if (auto made = make_folder(folders.cache); !made) return std::unexpected(made.error());
   return folders;
+}
+
+void prepare_engine_environment() {
+  if (!gpu_rendering_available()) set_engine_only_variable("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
 }
 
 ProfileFolders profile_folders(const std::string& identifier) {

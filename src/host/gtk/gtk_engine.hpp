@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
+#include <vector>
 
 #include "shell/app_context.hpp"
 #include "shell/app_builder.hpp"
@@ -32,6 +33,16 @@ struct ProfileFolders {
 ProfileFolders profile_folders(const std::string& identifier);
 // Creates both folders with their missing parents; the error carries the system's text.
 Result<ProfileFolders> prepare_profile(const std::string& identifier);
+
+// First thing, before any thread starts (it changes this process's
+// environment): where no GPU renders, the engine's DMA-BUF renderer is turned
+// off for this process. The view paints without compositing there, so its
+// frames reach the window in shared memory and the renderer has nothing to
+// carry; left on, it opens a GL display (mesa's software driver) in this
+// process as the first context is made, some 100 ms of the UI thread before
+// the first request. A value the user set stays as it is.
+// The programs the application starts do not get it (gtk_engine_variables.hpp).
+void prepare_engine_environment();
 
 // The engine's context on the profile: languages, local origin, downloads,
 // navigation guard. Making it touches nothing of the profile on disk and starts

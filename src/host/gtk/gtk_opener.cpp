@@ -1,5 +1,6 @@
 #include "host/gtk/gtk_opener.hpp"
 
+#include "host/gtk/gtk_engine_variables.hpp"
 #include "opener/page_commands.hpp"
 
 #include <gio/gio.h>
@@ -24,9 +25,26 @@ OpenError from_gerror(GError* error) {
 // The code travels beside the text: the page command adds " (os error N)" itself.
 OpenError from_errno(int code) { return OpenError{g_strerror(code), static_cast<std::uint32_t>(code)}; }
 
+// What a started program gets: this process's environment without the
+// variables that are meant for the engine alone.
+GAppLaunchContext* launch_context() {
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const auto& name : engine_only_variables()) g_app_launch_context_unsetenv(context, name.c_str());
+  return context;
+}
+
+gchar** launch_environment() {
+  gchar** env = g_get_environ();
+  for (const auto& name : engine_only_variables()) env = g_environ_unsetenv(env, name.c_str());
+  return env;
+}
+
 OpenResult launch_default(const std::string& uri) {
   GError* error = nullptr;
-  if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error)) return std::unexpected(from_gerror(error));
+  GAppLaunchContext* context = launch_context();
+  const gboolean launched = g_app_info_launch_default_for_uri(uri.c_str(), context, &error);
+  g_object_unref(context);
+  if (!launched) return std::unexpected(from_gerror(error));
   return {};
 }
 
@@ -48,10 +66,12 @@ OpenResult GtkOpener::open_url(std::string_view target, std::optional<std::strin
     std::string prog(*program);
     gchar* argv[] = {prog.data(), text.data(), nullptr};
     GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr,
-                       GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
-                       nullptr, nullptr, &error))
-      return std::unexpected(from_gerror(error));
+    gchar** env = launch_environment();
+    const gboolean spawned = g_spawn_async(nullptr, argv, env,
+                                           GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDIN_FROM_DEV_NULL), nullptr,
+                                           nullptr, nullptr, &error);
+    g_strfreev(env);
+    if (!spawned) return std::unexpected(from_gerror(error));
     return {};
   }
   if (!text.empty() && g_file_test(text.c_str(), G_FILE_TEST_IS_DIR)) {
@@ -62,13 +82,15 @@ OpenResult GtkOpener::open_url(std::string_view target, std::optional<std::strin
 
 void GtkOpener::open_url_detached(std::string_view target) {
   const std::string text(target);
+  GAppLaunchContext* context = launch_context();
   g_app_info_launch_default_for_uri_async(
-      text.c_str(), nullptr, nullptr,
+      text.c_str(), context, nullptr,
       +[](GObject*, GAsyncResult* result, gpointer) {
         GError* error = nullptr;
         if (!g_app_info_launch_default_for_uri_finish(result, &error)) g_error_free(error);
       },
       nullptr);
+  g_object_unref(context);  // the launch holds its own reference
 }
 
 OpenResult GtkOpener::reveal_item_in_dir(const std::vector<std::string>& paths) {

@@ -45,6 +45,7 @@ std::optional<RgbaImage> GtkShell::default_window_icon() const { return load_def
 
 Result<void> GtkShell::build(AppBuilder builder, std::shared_ptr<const AppContext> context) {
   keep(std::move(builder), std::move(context));
+  prepare_engine_environment();  // while this is the only thread
   // Whether the engine's sandbox can start is found out meanwhile.
   start_content_sandbox_check();
   g_set_prgname("sanvir");

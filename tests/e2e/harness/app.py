@@ -57,6 +57,7 @@ class App:
         self.download_dir = d("downloads")
         self.documents_dir = d("documents")
         self.handler_log = d("handler.log")
+        self.handler_env_log = d("handler-env.txt")
         self.stdout_path = d("stdout.txt")
         self.stderr_path = d("stderr.txt")
 
@@ -74,6 +75,7 @@ class App:
         with open(script, "w") as f:
             f.write("#!/bin/sh\n"
                     "# Stands in for the user's browser, mail program and dialler.\n"
+                    f"env > '{self.handler_env_log}.new' && mv '{self.handler_env_log}.new' '{self.handler_env_log}'\n"
                     f"for a in \"$@\"; do printf '%s\\t%s\\n' \"$(date +%s.%N)\" \"$a\" >> '{self.handler_log}'; done\n")
         os.chmod(script, 0o755)
         with open(os.path.join(self.data_home, "applications", HANDLER_DESKTOP_ID), "w") as f:
@@ -192,6 +194,15 @@ class App:
         with open(self.handler_log, encoding="utf-8", errors="replace") as f:
             return [(float(t), a) for t, a in
                     (line.rstrip("\n").split("\t", 1) for line in f if "\t" in line)]
+
+    def handler_environment(self):
+        """The environment the default handler was last started with, or None
+        before its first start (written before its call is logged)."""
+        try:
+            with open(self.handler_env_log, encoding="utf-8", errors="replace") as f:
+                return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+        except FileNotFoundError:
+            return None
 
     def windows(self):
         return self.x.windows_of(self.pid)
