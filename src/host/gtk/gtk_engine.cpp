@@ -13,7 +13,6 @@
 #include "assets/resolve.hpp"
 #include "host/gtk/gtk_engine_variables.hpp"
 #include "host/gtk/gtk_find_bar.hpp"
-#include "host/gtk/gtk_guard_protocol.hpp"
 #include "host/gtk/gtk_print.hpp"
 #include "host/gtk/gtk_sandbox.hpp"
 #include "window/download_names.hpp"

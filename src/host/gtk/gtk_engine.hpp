@@ -9,7 +9,6 @@
 #include <webkit2/webkit2.h>
 
 #include <string>
-#include <vector>
 
 #include "shell/app_context.hpp"
 #include "shell/app_builder.hpp"
