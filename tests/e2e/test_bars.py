@@ -131,6 +131,36 @@ class PermissionBarTest(BarsCase):
         self.wait_focus_on_page("the focus back on the page")
 
 
+class GivenBackKeyTest(BarsCase):
+    # The page takes 800 ms over a Return: the engine gives the key back (the
+    # page did not take it) long after F6 has moved the keyboard to the question.
+    BUSY = """
+addEventListener('keydown', function (e) {
+  if (e.key === 'Enter') {
+    var t = performance.now();
+    while (performance.now() - t < 800) {}
+    report({event: 'busy-done'});
+  }
+  if (e.key === 'x') report({event: 'x'});
+});"""
+
+    def test_a_key_the_page_was_busy_with_stays_the_pages_after_f6(self):
+        app, win, me = self.start(script=self.BUSY)
+        self.key("n")
+        self.wait_question(win)
+        self.key("Return")
+        self.key("F6")
+        self.platform.wait_beacon({"event": "busy-done"})
+        # Not the question's: the Return was pressed in the page.
+        holds_for(lambda: not self.answers(me, "notifications"), 1.5, interval=0.1,
+                  what=lambda: f"no answer from the page's Return; got {self.answers(me, 'notifications')}")
+        # And the page's next key reaches it.
+        self.key("F6")
+        self.key("x")
+        self.platform.wait_beacon({"event": "x"}, timeout=10)
+        self.assertTrue(self.buttons(win), "the question is still there")
+
+
 class FindAndQuestionTest(BarsCase):
     def test_f6_goes_round_the_page_the_question_and_the_find_bar(self):
         app, win, me = self.start_heard()

@@ -133,6 +133,27 @@ document.getElementById('b').addEventListener('click', function () {
         holds_for(lambda: handed(app, "/framed/") == ["https://other.example/framed/0"], 2,
                   what=lambda: f"exactly the first; got {handed(app, '/framed/')}")
 
+    def test_a_key_press_in_an_outside_frame_hands_off_one_when_the_engine_gives_it_back(self):
+        # The frame does not take the key, so the engine gives it back to the
+        # window, after the first open and before the timer's: still one press.
+        frame = page(BUTTON, AT + """
+addEventListener('load', function () { at('b'); });
+document.getElementById('b').addEventListener('click', function () { report({event: 'focused'}); });
+addEventListener('keydown', function (e) {
+  if (e.key !== 'k') return;
+  window.open('https://other.example/keyed/0');
+  setTimeout(function () { window.open('https://other.example/keyed/1'); report({event: 'keyed'}); }, 300);
+});""")
+        app, win = self.start(self.FULL_FRAME, "", also={("other.example", "/frame"): frame})
+        spot = self.platform.wait_beacon({"event": "at", "id": "b", "_host": "other.example"}, timeout=30)
+        self.click(win, spot["x"], spot["y"])
+        self.platform.wait_beacon({"event": "focused"}, timeout=30)
+        self.x.run_tool("xdotool", "key", "k")
+        self.platform.wait_beacon({"event": "keyed"}, timeout=30)
+        wait_for(lambda: handed(app, "/keyed/"), 20, what=lambda: f"the key's hand-off; got {handed(app)}")
+        holds_for(lambda: handed(app, "/keyed/") == ["https://other.example/keyed/0"], 2,
+                  what=lambda: f"exactly the first; got {handed(app, '/keyed/')}")
+
     def test_the_top_pages_click_passed_to_an_outside_frame_by_message_starts_at_most_one(self):
         frame = page("", """
 addEventListener('message', function () {

@@ -533,11 +533,24 @@ void GtkMainWindow::handle_bridge_call(JSCValue* value, WebKitScriptMessageReply
 
 gboolean GtkMainWindow::on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer data) {
   auto* self = static_cast<GtkMainWindow*>(data);
+  if (!self->web_view_) return FALSE;
+  GtkWidget* view = GTK_WIDGET(self->web_view_);
+  const KeyStamp stamp{event->time, event->keyval, event->hardware_keycode, event->state};
+  if (!event->send_event && self->returned_keys_.take_returned(stamp)) {
+    // The engine giving back a press the page did not take: no new action. If
+    // the keyboard has left the view since, the press is still the view's.
+    if (gtk_widget_has_focus(view)) return FALSE;
+    gtk_widget_event(view, reinterpret_cast<GdkEvent*>(event));
+    return TRUE;
+  }
   on_input(widget, reinterpret_cast<GdkEvent*>(event), data);
   if (handle_bar_keys(self->web_view_, *self->permissions_, *self->recovery_, *self->find_bar_, event)) return TRUE;
-  return handle_engine_key(self->web_view_, *self->find_bar_, event, [self] {
-    if (!self->printing_) self->print(self->web_view_);  // never a second dialog
-  });
+  if (handle_engine_key(self->web_view_, *self->find_bar_, event, [self] {
+        if (!self->printing_) self->print(self->web_view_);  // never a second dialog
+      }))
+    return TRUE;
+  if (!event->send_event && gtk_widget_has_focus(view)) self->returned_keys_.given(stamp);
+  return FALSE;
 }
 
 gboolean GtkMainWindow::on_input(GtkWidget*, GdkEvent* event, gpointer data) {

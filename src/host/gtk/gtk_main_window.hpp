@@ -13,6 +13,7 @@
 #include "opener/handoff_gate.hpp"
 #include "shell/main_window_spec.hpp"
 #include "shell/webview_host.hpp"
+#include "window/returned_keys.hpp"
 
 namespace sanvir {
 
@@ -83,6 +84,7 @@ class GtkMainWindow final : public HostWindow {
   PersonAction last_action_ = 0;
   gint64 last_action_time_ = 0;       // monotonic, of the latest one
   PersonAction printed_for_ = 0;      // the action a page's print request last used
+  ReturnedKeys returned_keys_;        // key presses the view has had and the engine may give back
   bool printing_ = false;             // a print dialog is open
   std::shared_ptr<CallBudget> document_calls_;
   std::shared_ptr<bool> alive_;
