@@ -11,6 +11,7 @@ is made again, a few times at most."""
 import json
 import os
 import subprocess
+import threading
 
 from asking import AskingCase
 from harness import wait_for
@@ -59,15 +60,40 @@ class ScreenShareTest(AskingCase):
         self.fail(f"the engine gave up on the screen cast portal {ATTEMPTS} times; "
                   f"its calls: {open(self.portal_log).read()[-2000:]}")
 
+    def watch_graph(self):
+        """Follows the media graph from now on (pw-dump's monitor): every
+        object it has held since, those gone again included. On a busy machine
+        the engine's stream on the screen can fail its format talks (see
+        below) and go before a look at the graph as it is now would see it."""
+        self.seen = {}
+        decoder = json.JSONDecoder()
+        monitor = self.background("pw-monitor", ["pw-dump", "--monitor", "--no-colors"], self.media_env,
+                                  stdout=subprocess.PIPE)
+
+        def read():
+            text = ""
+            for chunk in iter(lambda: monitor.stdout.read1(65536), b""):
+                text += chunk.decode(errors="replace")
+                while True:
+                    text = text.lstrip()
+                    try:
+                        batch, end = decoder.raw_decode(text)
+                    except ValueError:
+                        break
+                    text = text[end:]
+                    for o in batch if isinstance(batch, list) else []:
+                        if o.get("info"):
+                            self.seen[o["id"]] = o
+        threading.Thread(target=read, daemon=True).start()
+
     def screen_readers(self, app):
         """The application's connections to PipeWire through a remote the
         portal handed over (the portal opened it, the engine speaks on it)
-        with a stream on the portal's screen: there only once the engine
-        reads the screen. (The engine opens the camera's remote as well when
-        it looks for devices; that one carries no stream on the screen.)"""
-        out = subprocess.run(["pw-dump"], env=self.media_env, stdin=subprocess.DEVNULL,
-                             capture_output=True, text=True, timeout=10).stdout
-        objects = json.loads(out or "[]")
+        that have had a stream on the portal's screen since watch_graph():
+        there only once the engine reads the screen. (The engine opens the
+        camera's remote as well when it looks for devices; that one carries no
+        stream on the screen.)"""
+        objects = list(self.seen.values())
         tree = set(descendants(app.pid))
         # A sandboxed web process names itself by its pid in its own pid
         # namespace (the last of its NSpid).
@@ -86,6 +112,7 @@ class ScreenShareTest(AskingCase):
         """The page asks for the screen for the first time and the question
         comes up (its screenshot kept); `click` is "allow" or "block"."""
         app, win, me = self.start_with_screen()
+        self.watch_graph()
         self.assertEqual(self.ask_screen(win, me), "asked")
         allow, block, shot = self.wait_question(win)
         shot.save_png(os.path.join(self.rundir, f"question-screen-{click}.png"), self.x)
@@ -108,6 +135,7 @@ class ScreenShareTest(AskingCase):
         # pending (at times the engine hands it the track after 30 s), and is
         # never refused.
         wait_for(lambda: self.screen_readers(app), 15, interval=0.2,
-                 what="the engine to read the portal's screen")
+                 what=lambda: "the engine to read the portal's screen; the graph's streams since the question: "
+                 f"{[(o['id'], o['info']['props'].get('client.id'), o['info']['props'].get('target.object')) for o in list(self.seen.values()) if o['type'].endswith(':Node')]}")
         wait_for(lambda: not self.buttons(win), 10, what="the question to go")
         self.assertLessEqual(set(self.answers(me, "screen")), {"granted"})
