@@ -18,7 +18,12 @@ void QuestionKeys::question_shown(std::uint32_t at, const std::vector<unsigned>&
   for (unsigned key : held) from_before_.insert(key);
 }
 
-void QuestionKeys::pressed(unsigned key, std::uint32_t at) { down_since_.try_emplace(key, at); }
+void QuestionKeys::pressed(unsigned key, std::uint32_t at) {
+  auto [last, first] = last_press_.try_emplace(key, at);
+  if (!first && last->second == at) return;  // this very press, seen again
+  last->second = at;
+  down_since_.try_emplace(key, at);
+}
 
 void QuestionKeys::released(unsigned key) {
   down_since_.erase(key);

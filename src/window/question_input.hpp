@@ -35,6 +35,8 @@ class QuestionKeys {
   // the window saw go down and any the display reports down).
   void question_shown(std::uint32_t at, const std::vector<unsigned>& held);
   // A key press (or a repeat: the display sends no release in between) at `at`.
+  // The same press seen again (the engine gives a press the page did not take
+  // back to the window, at times after its release) changes nothing.
   void pressed(unsigned key, std::uint32_t at);
   void released(unsigned key);
   // The window has the keyboard again: keys released meanwhile elsewhere are up;
@@ -50,6 +52,7 @@ class QuestionKeys {
 
  private:
   std::map<unsigned, std::uint32_t> down_since_;  // the keys down and when each went down
+  std::map<unsigned, std::uint32_t> last_press_;  // each key's latest press (or repeat) seen
   std::set<unsigned> from_before_;                // down since before the question appeared
   bool shown_ = false;
   std::uint32_t shown_at_ = 0;

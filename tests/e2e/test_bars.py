@@ -132,14 +132,15 @@ class PermissionBarTest(BarsCase):
 
 
 class GivenBackKeyTest(BarsCase):
-    # The page takes 800 ms over a Return: the engine gives the key back (the
-    # page did not take it) long after F6 has moved the keyboard to the question.
+    # The page takes 800 ms over a Return or an Escape: the engine gives the key
+    # back (the page did not take it) long after it was released, and after F6
+    # has moved the keyboard to the question.
     BUSY = """
 addEventListener('keydown', function (e) {
-  if (e.key === 'Enter') {
+  if (e.key === 'Enter' || e.key === 'Escape') {
     var t = performance.now();
     while (performance.now() - t < 800) {}
-    report({event: 'busy-done'});
+    report({event: 'busy-done', key: e.key});
   }
   if (e.key === 'x') report({event: 'x'});
 });"""
@@ -159,6 +160,17 @@ addEventListener('keydown', function (e) {
         self.key("x")
         self.platform.wait_beacon({"event": "x"}, timeout=10)
         self.assertTrue(self.buttons(win), "the question is still there")
+
+    def test_escape_given_back_by_the_page_leaves_the_next_question_one_press_to_refuse(self):
+        app, win, me = self.start(script=self.BUSY)
+        # The page does not take it: the engine gives it back, after its release.
+        self.key("Escape")
+        self.platform.wait_beacon({"event": "busy-done", "key": "Escape"})
+        self.key("n")
+        self.wait_question(win)
+        self.key("F6")
+        self.key("Escape")
+        self.assertEqual(self.wait_answer(me, "notifications"), "denied")
 
 
 class FindAndQuestionTest(BarsCase):

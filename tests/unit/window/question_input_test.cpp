@@ -83,6 +83,16 @@ TEST(QuestionInput, KeysAnswerOrDismissOnlyWhenPressedAfterTheQuestionAppeared) 
        {{'s', T, {kEscape}, {}}, {'p', T + 900, {kEscape}, {}}, {'d', 0, {kEscape}, false}}},
       {"Escape released and pressed again dismisses",
        {{'s', T, {kEscape}, {}}, {'r', 0, {kEscape}, {}}, {'p', T + 20, {kEscape}, {}}, {'d', 0, {kEscape}, true}}},
+      // The engine gives a press the page did not take back to the window, after
+      // its release: the same press seen again, which leaves no key down.
+      {"a press in the page given back after its release holds nothing down",
+       {{'p', T - 500, {kEscape}, {}}, {'r', 0, {kEscape}, {}}, {'p', T - 500, {kEscape}, {}},
+        {'s', T, {}, {}}, {'p', T + 100, {kEscape}, {}}, {'d', 0, {kEscape}, true}}},
+      {"a Return given back holds nothing down either",
+       {{'p', T - 500, {kEnter}, {}}, {'r', 0, {kEnter}, {}}, {'p', T - 500, {kEnter}, {}},
+        {'s', T, {}, {}}, {'p', T + kLate, {kEnter}, {}}, {'?', 0, {kEnter}, true}}},
+      {"a press given back before its release is still the one press",
+       {{'s', T, {}, {}}, {'p', T + 100, {kEnter}, {}}, {'p', T + 100, {kEnter}, {}}, {'?', 0, {kEnter}, false}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
