@@ -1,11 +1,15 @@
-// A frame's origin as the engine has it, read in an isolated world where the
-// page's scripts do not run, so nothing the page does changes what it says.
+// What the web-process extension's parts share: a frame's origin as the engine
+// has it, read in an isolated world where the page's scripts do not run, so
+// nothing the page does changes what it says; and running a script of ours in a
+// frame's world.
 #pragma once
 
 #include <jsc/jsc.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace sanvir {
 
@@ -38,6 +42,24 @@ inline std::string frame_origin(WebKitFrame* frame, const char* unreadable) {
   jsc_context_clear_exception(context);
   g_object_unref(context);
   return origin;
+}
+
+// Evaluates `script`, which gives a function, in `context` and calls that with
+// `args`, before the page's own scripts run. What it gives is dropped; an
+// exception is cleared, and told on standard error under `told_as` when given.
+inline void call_script(JSCContext* context, const char* script, std::initializer_list<JSCValue*> args,
+                        const char* told_as = nullptr) {
+  if (JSCValue* function = jsc_context_evaluate(context, script, -1)) {
+    if (jsc_value_is_function(function)) {
+      std::vector<JSCValue*> params(args);
+      if (JSCValue* done = jsc_value_function_callv(function, static_cast<guint>(params.size()), params.data())) g_object_unref(done);
+    }
+    g_object_unref(function);
+  }
+  if (JSCException* e = jsc_context_get_exception(context)) {
+    if (told_as) g_printerr("%s: %s\n", told_as, jsc_exception_get_message(e));
+    jsc_context_clear_exception(context);
+  }
 }
 
 }  // namespace sanvir

@@ -106,16 +106,10 @@ void watch_editing(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* f
   if (editing_reported) return;
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
   if (!context) return;
-  JSCValue* watch = jsc_context_evaluate(context, kEditingWatch, -1);
   JSCValue* report = jsc_value_new_function(context, nullptr, G_CALLBACK(on_editing),
                                             GSIZE_TO_POINTER(webkit_web_page_get_id(page)), nullptr, G_TYPE_NONE, 0);
-  if (watch && jsc_value_is_function(watch)) {
-    JSCValue* done = jsc_value_function_call(watch, JSC_TYPE_VALUE, report, G_TYPE_NONE);
-    if (done) g_object_unref(done);
-  }
-  jsc_context_clear_exception(context);
+  sanvir::call_script(context, kEditingWatch, {report});
   g_object_unref(report);
-  if (watch) g_object_unref(watch);
   g_object_unref(context);
 }
 

@@ -252,24 +252,15 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   it->second->location_refused = refused_location(page, frame);
 
   JSCContext* context = webkit_frame_get_js_context_for_script_world(frame, world);
-  JSCValue* wrappers = jsc_context_evaluate(context, kWrappers, -1);
   JSCValue* begin = jsc_value_new_function(context, nullptr, G_CALLBACK(on_begin),
                                            new std::shared_ptr<DocumentCalls>(it->second), forget_holder,
                                            G_TYPE_DOUBLE, 2, G_TYPE_STRING, G_TYPE_STRING);
   JSCValue* end = jsc_value_new_function(context, nullptr, G_CALLBACK(on_end),
                                          new std::shared_ptr<DocumentCalls>(it->second), forget_holder,
                                          G_TYPE_NONE, 1, G_TYPE_DOUBLE);
-  if (wrappers && jsc_value_is_function(wrappers)) {
-    JSCValue* done = jsc_value_function_call(wrappers, JSC_TYPE_VALUE, begin, JSC_TYPE_VALUE, end, G_TYPE_NONE);
-    if (done) g_object_unref(done);
-  }
-  if (JSCException* e = jsc_context_get_exception(context)) {
-    g_printerr("permission calls: %s\n", jsc_exception_get_message(e));
-    jsc_context_clear_exception(context);
-  }
+  call_script(context, kWrappers, {begin, end}, "permission calls");
   g_object_unref(begin);
   g_object_unref(end);
-  if (wrappers) g_object_unref(wrappers);
   g_object_unref(context);
 }
 
