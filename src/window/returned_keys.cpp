@@ -3,15 +3,14 @@
 namespace sanvir {
 
 void ReturnedKeys::given(const KeyStamp& key) noexcept {
-  given_[next_] = key;
-  waiting_[next_] = true;
+  waiting_[next_] = key;
   next_ = (next_ + 1) % kKept;
 }
 
 bool ReturnedKeys::take_returned(const KeyStamp& key) noexcept {
-  for (std::size_t i = 0; i < kKept; ++i)
-    if (waiting_[i] && given_[i] == key) {
-      waiting_[i] = false;
+  for (auto& waiting : waiting_)
+    if (waiting == key) {
+      waiting.reset();
       return true;
     }
   return false;

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace sanvir {
 
@@ -38,8 +39,7 @@ class ReturnedKeys {
   // while the page is busy; older ones were answered long ago or never will be
   // (a press the input method took).
   static constexpr std::size_t kKept = 16;
-  std::array<KeyStamp, kKept> given_{};
-  std::array<bool, kKept> waiting_{};
+  std::array<std::optional<KeyStamp>, kKept> waiting_{};  // none once come back
   std::size_t next_ = 0;
 };
 
