@@ -3,7 +3,7 @@ namespace of their own, in which the user's home folder is not there, with the
 navigation guard loaded as before. Every other module runs sandboxed too."""
 import os
 
-from harness import E2ETestCase, page
+from harness import E2ETestCase, page, wait_for
 
 WEB_PROCESS = "WebKitWebProcess"[:15]   # the kernel keeps 15 characters of a command name
 
@@ -52,12 +52,15 @@ class ContentSandboxTest(E2ETestCase):
         ]
         self.platform.serve("/", page("<p>unsandboxed</p>", "report({event: 'load'});"),
                             host="sanvir.com")
-        seen = []
+        def loads():
+            return [b for b in self.platform.beacons if b.get("event") == "load"]
         for name, env, why in cases:
             with self.subTest(name):
+                # Each look at the beacons parses them afresh: this run's load is told by the count.
+                before = len(loads())
                 app = self.launch(extra_env=env)
                 app.wait_window()
-                self.platform.wait_beacon(lambda b: b.get("event") == "load" and all(b is not o for o in seen), timeout=30)
+                wait_for(lambda: len(loads()) > before, 30, what=lambda: f"this run's page load; beacons: {loads()}")
                 said = [l for l in app.stderr().splitlines() if "without the engine's sandbox" in l]
                 self.assertEqual(said, [f"sanvir: web pages run without the engine's sandbox: {why}"],
                                  app.stderr())
@@ -65,5 +68,4 @@ class ContentSandboxTest(E2ETestCase):
                 self.assertTrue(pids, "a web process")
                 ui_mounts = os.readlink(f"/proc/{app.pid}/ns/mnt")
                 self.assertEqual([os.readlink(f"/proc/{p}/ns/mnt") for p in pids], [ui_mounts] * len(pids))
-                seen.extend(b for b in self.platform.beacons if b.get("event") == "load")
                 app.stop()
