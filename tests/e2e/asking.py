@@ -7,6 +7,7 @@ screen."""
 import json
 import os
 import subprocess
+import sys
 
 from harness import E2ETestCase, page, wait_for
 from harness.procs import own
@@ -49,6 +50,11 @@ var asks = {
       // but there is no position to be had here.
       report({event: 'answer', kind: 'location', me: me, outcome: e.code === 1 ? 'denied' : 'granted-no-position'});
     }, {timeout: 3000});
+  },
+  e: function () {
+    navigator.mediaDevices.enumerateDevices().then(function (d) {
+      report({event: 'devices', me: me, kinds: d.map(function (x) { return x.kind; })});
+    });
   },
   p: function () {
     navigator.clipboard.readText().then(function () {
@@ -106,21 +112,63 @@ ATTEMPTS = 5
 class AskingCase(E2ETestCase):
     """A scenario on the asking page (no scenarios of its own)."""
     lang = "en_US.UTF-8"
+    # How many starts get a portal that answers the camera's first
+    # OpenPipeWireRemote too late for the engine, as a busy machine's does.
+    slow_portal_starts = 0
 
-    def start(self, microphone=False, video=False, screen=False, script="", **launch):
+    def setUp(self):
+        super().setUp()
+        self._session = []   # what the current start runs, for end_session
+        self.starts = 0
+
+    def start(self, microphone=False, video=False, screen=False, script="", look_for_camera=True, **launch):
         """The asking page (with `script` of its own) in a new window, with the
         sound server, the camera and the test-pattern screen asked for; returns
-        the app, its window and the page's own name in its beacons."""
+        the app, its window and the page's own name in its beacons.
+
+        With the camera, the page first looks for it (enumerateDevices), unless
+        `look_for_camera` is false. A web
+        process finds its cameras through the portal's first OpenPipeWireRemote,
+        which the engine allows 10 ms; past that it finds none for the rest of
+        its life, however often it is asked again (every later request gets
+        OverconstrainedError). So a start whose page finds no camera is ended
+        and made again, with a new application and new services, a few times
+        at most."""
         self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING + script), host="sanvir.com")
-        app = self.launch(**launch)
-        if microphone:
-            self.sound_server(app)
-        if video or screen:
-            self.media_nodes = self.video_server(app, screen=screen)
-        win = app.wait_window()
-        ready = self.platform.wait_beacon({"event": "ready"}, timeout=30)
-        self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
-        return app, win, ready["me"]
+        for _ in range(ATTEMPTS):
+            self._session = []
+            self.starts += 1
+            loaded = len(self.ready_beacons())
+            app = self.launch(**launch)
+            if microphone:
+                self.sound_server(app)
+            if video or screen:
+                self.media_nodes = self.video_server(app, screen=screen)
+            win = app.wait_window()
+            wait_for(lambda: len(self.ready_beacons()) > loaded, 30, what="the asking page")
+            me = self.ready_beacons()[-1]["me"]
+            self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
+            if not (video and look_for_camera) or "videoinput" in self.devices(me):
+                return app, win, me
+            print(f"\n[e2e] start {self.starts}: the engine's web process found no camera; starting again",
+                  file=sys.stderr)
+            self.end_session(app)
+        self.fail(f"the engine's web process found no camera in {ATTEMPTS} starts")
+
+    def ready_beacons(self):
+        return [b for b in self.platform.beacons if b.get("event") == "ready"]
+
+    def devices(self, me):
+        """The kinds of device the page `me` can see."""
+        self.key("e")
+        return self.platform.wait_beacon({"event": "devices", "me": me}, timeout=15)["kinds"]
+
+    def end_session(self, app):
+        """Ends `app` and the services started for it."""
+        app.stop()
+        for proc in reversed(self._session):
+            proc.terminate()
+            proc.wait()
 
     def sound_server(self, app):
         """A sound server with one silent input, in the session of `app`: the
@@ -131,6 +179,7 @@ class AskingCase(E2ETestCase):
             env={"PATH": "/usr/bin:/bin", "HOME": app.home, "XDG_RUNTIME_DIR": app.runtime_dir},
             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
             stderr=open(os.path.join(self.rundir, "pulseaudio.log"), "ab")))
+        self._session.append(pulse)
         self.addCleanup(pulse.wait)
         self.addCleanup(pulse.terminate)
         wait_for(lambda: os.path.exists(os.path.join(app.runtime_dir, "pulse", "native")), 10,
@@ -139,6 +188,7 @@ class AskingCase(E2ETestCase):
     def background(self, name, argv, env, stdout=subprocess.DEVNULL):
         proc = own(subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=stdout,
                                     stderr=open(os.path.join(self.rundir, f"{name}.log"), "ab")))
+        self._session.append(proc)
         self.addCleanup(proc.wait)
         self.addCleanup(proc.terminate)
         return proc
@@ -185,7 +235,7 @@ class AskingCase(E2ETestCase):
         self.portal_log = os.path.join(self.rundir, "portal.jsonl")
         self.portal = self.background(
             "portal", [portal_binary(self.sandbox.workdir), str(nodes.get("sanvir-e2e-screen", 0)),
-                       self.portal_log],
+                       self.portal_log, "1" if self.starts <= self.slow_portal_starts else "0"],
             env, stdout=subprocess.PIPE)
         if self.portal.stdout.readline().strip() != b"ready":
             raise RuntimeError("the desktop portal stand-in did not start")

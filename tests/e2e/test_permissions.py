@@ -335,6 +335,22 @@ class ArabicPermissionPromptTest(PermissionPromptTest):
     test_notification_goes_to_the_service_and_its_click_raises_the_window = None
 
 
+class SlowPortalTest(AskingCase):
+    # The first start's portal answers the camera's first OpenPipeWireRemote
+    # too late for the engine: that web process never finds the camera, and
+    # the scenarios' start begins again with a new one, whose camera is asked
+    # about and given.
+    slow_portal_starts = 1
+
+    def test_a_start_whose_web_process_found_no_camera_is_made_again(self):
+        app, win, me = self.start(video=True)
+        self.assertEqual(self.starts, 2)
+        self.assertIn("Unable to open pipewire remote", self.apps[0].stderr())
+        allow, block, shot = self.ask("c", me, "camera", win)
+        self.click(allow)
+        self.assertEqual(self.wait_answer(me, "camera"), "granted")
+
+
 class CameraAfterMicrophoneTest(AskingCase):
     @unittest.expectedFailure
     def test_camera_after_the_microphone(self):
@@ -342,8 +358,10 @@ class CameraAfterMicrophoneTest(AskingCase):
         # desktop portal, and this engine (WebKitGTK 2.50) finds none there
         # once the same web process has captured the microphone: the page gets
         # OverconstrainedError and nobody is asked, although the portal was
-        # asked for the camera and handed it over.
-        app, win, me = self.start(microphone=True, video=True)
+        # asked for the camera and handed it over. (A camera the web process
+        # has found before it captured the microphone stays found, so the page
+        # does not look for it first here.)
+        app, win, me = self.start(microphone=True, video=True, look_for_camera=False)
         for key, kind in (("m", "microphone"), ("c", "camera")):
             self.key(key)
             allow, block, shot = self.wait_question(win)

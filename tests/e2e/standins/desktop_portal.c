@@ -11,7 +11,8 @@
  *   OpenPipeWireRemote hands over a connection as above.
  *
  * Each call is written, one JSON line each, to the file named by the second
- * argument. Prints "ready" once the name is its own.
+ * argument. With a third argument N, the camera's Nth OpenPipeWireRemote is
+ * answered 200 ms late. Prints "ready" once the name is its own.
  *
  * The engine allows the portal 10 ms for each call, so every reply is sent
  * before anything else is done with the call; the Response of a request
@@ -54,6 +55,11 @@ static const char session_xml[] =
     "</interface></node>";
 
 static guint32 node_id;
+/* Which of the camera's OpenPipeWireRemote calls (1: the first; 0: none) is
+ * answered too late for the engine, as a busy machine's portal can answer:
+ * the optional third argument. */
+static int late_camera_remote, camera_remotes;
+#define LATE_MS 200
 static FILE *log_file;
 static GDBusInterfaceInfo *session_info;
 static GHashTable *sessions; /* path -> registration id */
@@ -145,6 +151,12 @@ static void open_pipewire_remote(GDBusMethodInvocation *invocation)
     }
 }
 
+static gboolean late_remote(gpointer invocation)
+{
+    open_pipewire_remote(invocation);
+    return G_SOURCE_REMOVE;
+}
+
 static void portal_call(GDBusConnection *conn, const char *sender, const char *path, const char *iface,
                         const char *method, GVariant *params, GDBusMethodInvocation *invocation,
                         gpointer data)
@@ -157,6 +169,8 @@ static void portal_call(GDBusConnection *conn, const char *sender, const char *p
             g_dbus_method_invocation_return_value(invocation, g_variant_new("(o)", req));
             g_free(req);
             g_variant_unref(options);
+        } else if (++camera_remotes == late_camera_remote) {
+            g_timeout_add(LATE_MS, late_remote, invocation);
         } else {
             open_pipewire_remote(invocation);
         }
@@ -231,11 +245,13 @@ static const GDBusInterfaceVTable portal_vtable = { portal_call, portal_property
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
-        fprintf(stderr, "usage: %s NODE-ID LOG\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        fprintf(stderr, "usage: %s NODE-ID LOG [LATE-CAMERA-REMOTE]\n", argv[0]);
         return 2;
     }
     node_id = (guint32)strtoul(argv[1], NULL, 10);
+    if (argc == 4)
+        late_camera_remote = atoi(argv[3]);
     log_file = fopen(argv[2], "a");
     if (!log_file) {
         perror(argv[2]);
