@@ -106,6 +106,8 @@ def portal_binary(workdir, built={}):
 
 
 GAVE_UP = "OverconstrainedError"
+# What the application logs when the page's web process ends by itself.
+WEB_PROCESS_ENDED = "the page's web process ended"
 ATTEMPTS = 5
 
 
@@ -127,13 +129,15 @@ class AskingCase(E2ETestCase):
         the app, its window and the page's own name in its beacons.
 
         With the camera, the page first looks for it (enumerateDevices), unless
-        `look_for_camera` is false. A web
-        process finds its cameras through the portal's first OpenPipeWireRemote,
-        which the engine allows 10 ms; past that it finds none for the rest of
-        its life, however often it is asked again (every later request gets
-        OverconstrainedError). So a start whose page finds no camera is ended
-        and made again, with a new application and new services, a few times
-        at most."""
+        `look_for_camera` is false. A web process finds its cameras through the
+        portal's first OpenPipeWireRemote, which the engine allows 10 ms; past
+        that it finds none for the rest of its life, however often it is asked
+        again (every later request gets OverconstrainedError). And the engine's
+        PipeWire code can free a connection's object twice while it looks (on
+        PipeWire's thread and on the main one), which ends the web process. So
+        a start whose page finds no camera, or whose web process ends while it
+        looks, is ended and made again, with a new application and new
+        services, a few times at most."""
         self.platform.serve("/", page("<textarea id='t'></textarea>", ASKING + script), host="sanvir.com")
         for _ in range(ATTEMPTS):
             self._session = []
@@ -148,20 +152,31 @@ class AskingCase(E2ETestCase):
             wait_for(lambda: len(self.ready_beacons()) > loaded, 30, what="the asking page")
             me = self.ready_beacons()[-1]["me"]
             self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
-            if not (video and look_for_camera) or "videoinput" in self.devices(me):
+            if not (video and look_for_camera):
                 return app, win, me
-            print(f"\n[e2e] start {self.starts}: the engine's web process found no camera; starting again",
-                  file=sys.stderr)
+            found = self.devices(app, me)
+            if found is not None and "videoinput" in found:
+                return app, win, me
+            print(f"\n[e2e] start {self.starts}: the engine's web process "
+                  f"{'ended' if found is None else 'found no camera'} while it looked for the camera; "
+                  "starting again", file=sys.stderr)
             self.end_session(app)
         self.fail(f"the engine's web process found no camera in {ATTEMPTS} starts")
 
     def ready_beacons(self):
         return [b for b in self.platform.beacons if b.get("event") == "ready"]
 
-    def devices(self, me):
-        """The kinds of device the page `me` can see."""
+    def devices(self, app, me):
+        """The kinds of device the page `me` can see, or None if its web
+        process ends while it looks."""
         self.key("e")
-        return self.platform.wait_beacon({"event": "devices", "me": me}, timeout=15)["kinds"]
+        def seen():
+            if WEB_PROCESS_ENDED in app.stderr():
+                return "ended"
+            return next((b for b in self.platform.beacons
+                         if b.get("event") == "devices" and b.get("me") == me), None)
+        found = wait_for(seen, 15, what="the page's devices")
+        return None if found == "ended" else found["kinds"]
 
     def end_session(self, app):
         """Ends `app` and the services started for it."""
