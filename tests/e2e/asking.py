@@ -149,8 +149,7 @@ class AskingCase(E2ETestCase):
             if video or screen:
                 self.media_nodes = self.video_server(app, screen=screen)
             win = app.wait_window()
-            wait_for(lambda: len(self.ready_beacons()) > loaded, 30, what="the asking page")
-            me = self.ready_beacons()[-1]["me"]
+            me = wait_for(lambda: self.ready_beacons()[loaded:], 30, what="the asking page")[-1]["me"]
             self.x.run_tool("xdotool", "windowactivate", "--sync", str(win.id))
             if not (video and look_for_camera):
                 return app, win, me
