@@ -77,9 +77,12 @@ HangBarText hang_bar_text(UiLanguage language);
 // event; a page that hangs with nobody touching it is noticed by a question of
 // ours, asked once every kProbeEvery while the window is on screen and the page
 // showed a sign of life less than kWatchAfterActivity ago (it painted, loaded,
-// was given input, the window came back). Every question wakes both processes,
-// so they are two seconds apart: a hang is still seen in about kProbeEvery +
-// kProbeOverdue, well inside the bar's own kHangGrace. A page that sits still, or a window
+// was given input, the window came back). A question the host sends wakes both
+// processes, so they are two seconds apart: a hang is still seen in about
+// kProbeEvery + kProbeOverdue, well inside the bar's own kHangGrace. (Where the
+// host can read the process's beat, window/main_thread_beat.hpp, the question
+// is a look at the beat and wakes the process not at all; the host reads it
+// again at its next tick.) A page that sits still, or a window
 // that is hidden, is asked nothing: there only the page's own timers and
 // network answers can start a hang, which then shows when a person next uses
 // the page (the engine times input too) or the window comes back.

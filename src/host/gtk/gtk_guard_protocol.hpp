@@ -33,4 +33,9 @@ inline constexpr const char* kPermissionCallEndedType = "(t)";
 // first time in this web process (no parameters).
 inline constexpr const char* kEditingBegan = "sanvir-editing-began";
 
+// A new page asks its view for the memory of its process's beat
+// (window/main_thread_beat.hpp); the reply, of the same name, carries it as
+// its one file descriptor. No parameters either way.
+inline constexpr const char* kBeatWanted = "sanvir-beat-wanted";
+
 }  // namespace sanvir

@@ -1,9 +1,14 @@
 #include "host/gtk/gtk_recovery.hpp"
 
 #include <gdk/gdkkeysyms.h>
+#include <gio/gunixfdlist.h>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+
+#include "host/gtk/gtk_guard_protocol.hpp"
+#include "window/main_thread_beat.hpp"
 
 namespace sanvir {
 namespace {
@@ -106,6 +111,7 @@ GtkRecovery::GtkRecovery(WebKitWebView* view, GtkBox* box, const AssetStore* ass
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_terminated), this);
   g_signal_connect(view_, "notify::is-web-process-responsive", G_CALLBACK(on_responsive_changed), this);
   g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(on_user_message), this);
   monitor_ = G_NETWORK_MONITOR(g_object_ref(g_network_monitor_get_default()));
   monitor_handler_ = g_signal_connect(monitor_, "network-changed", G_CALLBACK(on_network_changed), this);
 }
@@ -240,6 +246,8 @@ void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
   auto* self = static_cast<GtkRecovery*>(data);
   self->process_alive_ = false;
   self->watch_.process_gone();
+  self->beat_.reset();
+  self->beat_question_.reset();
   self->card_load_ = CardLoad::none;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
   g_printerr("sanvir: the page's web process ended (%s)\n",
@@ -293,10 +301,15 @@ void GtkRecovery::sign_of_life() {
 }
 
 bool GtkRecovery::tick(RecoveryMs now) {
+  // A question put to the beat is answered by reading the beat again.
+  if (beat_question_ && beat_ && beat_shows_life(beat_question_->word, beat_->read()))
+    probe_answered(std::exchange(beat_question_, std::nullopt)->number);
   const ProbeStep step = watch_.tick(now, window_shown(), process_alive_);
   if (step.ask) send_probe(step.question);
   if (step.silent_since) report(RecoveryEvent::unresponsive, *step.silent_since);
-  return step.keep_ticking;
+  // The beat answers nobody by itself: it is read on every tick until it does,
+  // past the silence too, so that the bar goes when the page answers again.
+  return step.keep_ticking || beat_question_.has_value();
 }
 
 gboolean GtkRecovery::on_heartbeat(gpointer data) {
@@ -350,6 +363,15 @@ struct Question {
 }  // namespace
 
 void GtkRecovery::send_probe(std::uint64_t question) {
+  if (beat_) {
+    const std::uint64_t word = beat_->read();
+    // Waiting for its next event: it would answer at once.
+    if (beat_waiting(word))
+      probe_answered(question);
+    else
+      beat_question_ = BeatQuestion{question, word};
+    return;
+  }
   webkit_web_view_can_execute_editing_command(view_, kProbeCommand, nullptr, on_probe_answered,
                                               new Question{self_, question});
 }
@@ -362,11 +384,31 @@ void GtkRecovery::on_probe_answered(GObject* view, GAsyncResult* result, gpointe
   auto alive = question->window.lock();
   if (!alive) return;  // the window has gone
   // Any answer, an error included, means the process took the question.
-  GtkRecovery* self = *alive;
-  if (self->watch_.answered(question->number, now_ms())) {
-    self->report(RecoveryEvent::responsive);
-    self->sign_of_life();
+  (*alive)->probe_answered(question->number);
+}
+
+void GtkRecovery::probe_answered(std::uint64_t question) {
+  if (watch_.answered(question, now_ms())) {
+    report(RecoveryEvent::responsive);
+    sign_of_life();
   }
+}
+
+gboolean GtkRecovery::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), kBeatWanted) != 0) return FALSE;
+  auto* self = static_cast<GtkRecovery*>(data);
+  // Asked by the newest page, whose process is the one the view shows from now on.
+  std::unique_ptr<BeatReader> beat = BeatReader::make();
+  if (!beat) return FALSE;  // answered as unhandled: that process is asked questions
+  GUnixFDList* fds = g_unix_fd_list_new();
+  if (g_unix_fd_list_append(fds, beat->fd(), nullptr) < 0) {
+    g_object_unref(fds);
+    return FALSE;
+  }
+  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(kBeatWanted, nullptr, fds));
+  g_object_unref(fds);
+  self->beat_ = std::move(beat);
+  return TRUE;
 }
 
 }  // namespace sanvir

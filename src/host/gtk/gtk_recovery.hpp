@@ -10,9 +10,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/gtk/gtk_error_page.hpp"
+#include "host/gtk/gtk_main_thread_beat.hpp"
 #include "window/recovery.hpp"
 #include "window/ui_language.hpp"
 
@@ -51,6 +53,7 @@ class GtkRecovery {
   static gboolean on_view_event(GtkWidget*, GdkEvent* event, gpointer self);
   static gboolean on_window_event(GtkWidget*, GdkEvent* event, gpointer self);
   static void on_probe_answered(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer self);
 
   void report(RecoveryEvent event, RecoveryMs at);
   void report(RecoveryEvent event);
@@ -61,6 +64,7 @@ class GtkRecovery {
   bool tick(RecoveryMs now);
   bool window_shown() const;
   void send_probe(std::uint64_t question);
+  void probe_answered(std::uint64_t question);
 
   WebKitWebView* view_;
   GtkErrorPage cards_;
@@ -79,6 +83,15 @@ class GtkRecovery {
   guint wake_ = 0;
   RecoveryMs wake_at_ = 0;
   LivenessWatch watch_;
+  // The content process's beat, once its page has asked for the memory: a
+  // question is then put to the beat, read here, and wakes nothing over there.
+  // Without it (the page has not asked yet) the question goes to the process.
+  std::unique_ptr<BeatReader> beat_;
+  struct BeatQuestion {
+    std::uint64_t number;
+    std::uint64_t word;  // the beat when it was asked
+  };
+  std::optional<BeatQuestion> beat_question_;  // one the beat has not answered yet
   // Held by the liveness questions in flight, which may be answered after the window has gone.
   std::shared_ptr<GtkRecovery*> self_;
 };

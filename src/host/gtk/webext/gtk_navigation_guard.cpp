@@ -1,7 +1,9 @@
-// Runs in the web process beside every frame of the main web view. Each document
+// Runs in the web process beside every frame of the main web view. It keeps the
+// process's beat for the window (window/main_thread_beat.hpp). Each document
 // request of the main frame is judged here just before it is sent (redirect hops
 // included), so a refused target never receives a request, not even a form's
 // POST. Sub-frames load whatever they load, but no link ping leaves.
+#include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <map>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "host/gtk/gtk_guard_protocol.hpp"
+#include "host/gtk/gtk_main_thread_beat.hpp"
 #include "host/gtk/webext/gtk_frame_origin.hpp"
 #include "host/gtk/webext/gtk_permission_calls.hpp"
 #include "shell/external_opener.hpp"
@@ -126,9 +129,25 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       nullptr, nullptr, nullptr);
 }
 
-void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+// The process's beat, kept in the memory its newest page's view handed over.
+sanvir::BeatKeeper* beat = nullptr;
 
+void on_beat_memory(GObject* page, GAsyncResult* result, gpointer) {
+  WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
+  if (!reply) return;  // a view that keeps no beat
+  GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  const int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
+  if (fd >= 0) {
+    if (!beat) beat = new sanvir::BeatKeeper(g_main_context_default());
+    beat->use(fd);
+  }
+  g_object_unref(reply);
+}
+
+void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  webkit_web_page_send_message_to_view(page, webkit_user_message_new(sanvir::kBeatWanted, nullptr), nullptr,
+                                       on_beat_memory, nullptr);
 }
 
 }  // namespace
