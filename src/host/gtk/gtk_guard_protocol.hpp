@@ -34,8 +34,13 @@ inline constexpr const char* kPermissionCallEndedType = "(t)";
 inline constexpr const char* kEditingBegan = "sanvir-editing-began";
 
 // A new page asks its view for the memory of its process's beat
-// (window/main_thread_beat.hpp); the reply, of the same name, carries it as
-// its one file descriptor. No parameters either way.
+// (window/main_thread_beat.hpp), with no parameters; the reply, of the same
+// name, carries it as its one file descriptor, and the memory's number as its
+// parameter. When a document commits, the view asks its page (which may be in
+// another process than the last one) for the number of the beat it keeps; 0
+// for none. Both numbers of type kBeatNumberType.
 inline constexpr const char* kBeatWanted = "sanvir-beat-wanted";
+inline constexpr const char* kBeatWhich = "sanvir-beat-which";
+inline constexpr const char* kBeatNumberType = "(t)";
 
 }  // namespace sanvir

@@ -236,6 +236,9 @@ void GtkRecovery::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointe
   }
   if (event != WEBKIT_LOAD_COMMITTED) return;
   self->process_alive_ = true;
+  // The document may be in another process than the last one: its page names its beat.
+  webkit_web_view_send_message_to_page(self->view_, webkit_user_message_new(kBeatWhich, nullptr), nullptr,
+                                       on_beat_named, new std::weak_ptr<GtkRecovery*>(self->self_));
   if (self->card_load_ == CardLoad::started)
     self->card_load_ = CardLoad::none;  // our card is in
   else
@@ -246,7 +249,8 @@ void GtkRecovery::on_terminated(WebKitWebView*, WebKitWebProcessTerminationReaso
   auto* self = static_cast<GtkRecovery*>(data);
   self->process_alive_ = false;
   self->watch_.process_gone();
-  self->beat_.reset();
+  self->beats_.clear();
+  self->beat_ = nullptr;
   self->beat_question_.reset();
   self->card_load_ = CardLoad::none;
   if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;  // ours, and already answered
@@ -397,7 +401,6 @@ void GtkRecovery::probe_answered(std::uint64_t question) {
 gboolean GtkRecovery::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
   if (g_strcmp0(webkit_user_message_get_name(message), kBeatWanted) != 0) return FALSE;
   auto* self = static_cast<GtkRecovery*>(data);
-  // Asked by the newest page, whose process is the one the view shows from now on.
   std::unique_ptr<BeatReader> beat = BeatReader::make();
   if (!beat) return FALSE;  // answered as unhandled: that process is asked questions
   GUnixFDList* fds = g_unix_fd_list_new();
@@ -405,10 +408,40 @@ gboolean GtkRecovery::on_user_message(WebKitWebView*, WebKitUserMessage* message
     g_object_unref(fds);
     return FALSE;
   }
-  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(kBeatWanted, nullptr, fds));
+  const std::uint64_t number = ++self->last_beat_;
+  webkit_user_message_send_reply(message, webkit_user_message_new_with_fd_list(
+                                              kBeatWanted, g_variant_new("(t)", static_cast<guint64>(number)), fds));
   g_object_unref(fds);
-  self->beat_ = std::move(beat);
+  // A few processes at most are alive for one view (the one shown, one being
+  // navigated to, one kept for going back); older memories are let go.
+  constexpr std::size_t kKept = 4;
+  if (self->beats_.size() == kKept) {
+    if (self->beat_ == self->beats_.begin()->second.get()) self->use_beat(0);
+    self->beats_.erase(self->beats_.begin());
+  }
+  self->beats_.emplace(number, std::move(beat));
   return TRUE;
+}
+
+void GtkRecovery::on_beat_named(GObject* view, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<std::weak_ptr<GtkRecovery*>> window(static_cast<std::weak_ptr<GtkRecovery*>*>(data));
+  WebKitUserMessage* reply = webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(view), result, nullptr);
+  guint64 number = 0;
+  GVariant* params = reply ? webkit_user_message_get_parameters(reply) : nullptr;
+  if (params && g_variant_is_of_type(params, G_VARIANT_TYPE(kBeatNumberType))) g_variant_get(params, "(t)", &number);
+  if (reply) g_object_unref(reply);
+  auto alive = window->lock();
+  if (alive) (*alive)->use_beat(number);
+}
+
+void GtkRecovery::use_beat(std::uint64_t number) {
+  auto found = beats_.find(number);
+  BeatReader* beat = found == beats_.end() ? nullptr : found->second.get();
+  if (beat == beat_) return;
+  beat_ = beat;
+  // A question out to the beat of another process: the commit that named this
+  // one is the answer.
+  if (beat_question_) probe_answered(std::exchange(beat_question_, std::nullopt)->number);
 }
 
 }  // namespace sanvir

@@ -9,6 +9,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,10 +84,15 @@ class GtkRecovery {
   guint wake_ = 0;
   RecoveryMs wake_at_ = 0;
   LivenessWatch watch_;
-  // The content process's beat, once its page has asked for the memory: a
-  // question is then put to the beat, read here, and wakes nothing over there.
-  // Without it (the page has not asked yet) the question goes to the process.
-  std::unique_ptr<BeatReader> beat_;
+  // The beats of the last few content processes, by number, and the one of
+  // the process that shows the view's document: its page names it when the
+  // document commits. A question is then put to that beat, read here, and
+  // wakes nothing over there. Without one the question goes to the process.
+  std::map<std::uint64_t, std::unique_ptr<BeatReader>> beats_;
+  std::uint64_t last_beat_ = 0;
+  BeatReader* beat_ = nullptr;
+  void use_beat(std::uint64_t number);
+  static void on_beat_named(GObject* view, GAsyncResult* result, gpointer self);
   struct BeatQuestion {
     std::uint64_t number;
     std::uint64_t word;  // the beat when it was asked

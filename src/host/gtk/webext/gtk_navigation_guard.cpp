@@ -6,6 +6,8 @@
 #include <gio/gunixfdlist.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,23 +131,35 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
       nullptr, nullptr, nullptr);
 }
 
-// The process's beat, kept in the memory its newest page's view handed over.
+// The process's beat, kept in the memory its newest page's view handed over,
+// and that memory's number.
 sanvir::BeatKeeper* beat = nullptr;
+guint64 beat_number = 0;
 
 void on_beat_memory(GObject* page, GAsyncResult* result, gpointer) {
   WebKitUserMessage* reply = webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, nullptr);
   if (!reply) return;  // a view that keeps no beat
   GUnixFDList* fds = webkit_user_message_get_fd_list(reply);
+  GVariant* params = webkit_user_message_get_parameters(reply);
   const int fd = fds && g_unix_fd_list_get_length(fds) == 1 ? g_unix_fd_list_get(fds, 0, nullptr) : -1;
-  if (fd >= 0) {
+  if (fd >= 0 && params && g_variant_is_of_type(params, G_VARIANT_TYPE(sanvir::kBeatNumberType))) {
     if (!beat) beat = new sanvir::BeatKeeper(g_main_context_default());
-    beat->use(fd);
+    if (beat->use(fd)) g_variant_get(params, "(t)", &beat_number);
+  } else if (fd >= 0) {
+    close(fd);
   }
   g_object_unref(reply);
 }
 
+gboolean on_view_message(WebKitWebPage*, WebKitUserMessage* message, gpointer) {
+  if (g_strcmp0(webkit_user_message_get_name(message), sanvir::kBeatWhich) != 0) return FALSE;
+  webkit_user_message_send_reply(message, webkit_user_message_new(sanvir::kBeatWhich, g_variant_new("(t)", beat_number)));
+  return TRUE;
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  g_signal_connect(page, "user-message-received", G_CALLBACK(on_view_message), nullptr);
   webkit_web_page_send_message_to_view(page, webkit_user_message_new(sanvir::kBeatWanted, nullptr), nullptr,
                                        on_beat_memory, nullptr);
 }
